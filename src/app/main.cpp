@@ -1,6 +1,5 @@
-#include "settings/app_settings.h"
+#include "app/portal.h"
+#include "app/run_app.h"
 
-int main() {
-  (void)kestrova::settings::app_settings();
-  return 0;
-}
+// The application takes no arguments and reads no environment of its own.
+int main() { kestrova::app::run_app(kestrova::app::PortalLoginUrl, kestrova::app::PortalHost); }

@@ -1,0 +1,14 @@
+// The external opener as a shell extension named "opener".
+#pragma once
+
+#include "shell/app.h"
+
+namespace kestrova::opener {
+
+inline constexpr std::string_view OpenerExtensionName = "opener";
+
+// Registers an ExternalOpener on the system launcher with the application
+// when it is built, reachable as app.state<ExternalOpener>().
+shell::Extension opener_extension();
+
+}  // namespace kestrova::opener

@@ -1,0 +1,47 @@
+#include "shell/app.h"
+
+#include <cstdlib>
+
+#include "shell/app_state.h"
+
+namespace kestrova::shell {
+
+const settings::AppSettings& AppHandle::settings() const { return *state_->settings; }
+
+const std::vector<Extension>& AppHandle::extensions() const { return state_->extensions; }
+
+void AppHandle::manage_erased(std::type_index type, std::shared_ptr<void> value) {
+  state_->managed[type] = std::move(value);
+}
+
+void* AppHandle::state_erased(std::type_index type) const {
+  const auto found = state_->managed.find(type);
+  return found == state_->managed.end() ? nullptr : found->second.get();
+}
+
+void App::run(RunEventHandler handler) { std::exit(run_until_exit(std::move(handler))); }
+
+Builder& Builder::register_extension(Extension extension) {
+  extensions_.push_back(std::move(extension));
+  return *this;
+}
+
+Builder& Builder::setup(SetupStep step) {
+  setup_ = std::move(step);
+  return *this;
+}
+
+Result<App> Builder::build(const settings::AppSettings& settings) {
+  auto state = std::make_shared<AppState>();
+  state->settings = &settings;
+  state->extensions = std::move(extensions_);
+  state->setup = std::move(setup_);
+  AppHandle handle(state);
+  if (auto started = start_backend(handle); !started) return started.error();
+  for (const auto& extension : state->extensions) {
+    if (extension.on_build) extension.on_build(handle);
+  }
+  return App(handle);
+}
+
+}  // namespace kestrova::shell

@@ -1,0 +1,139 @@
+// The event loop: GtkApplication, its activation, quitting and exit.
+#include <glib-unix.h>
+
+#include <csignal>
+
+#include "shell/app_state.h"
+#include "shell/gtk/backend.h"
+#include "shell/gtk/web_context.h"
+#include "shell/startup.h"
+
+namespace kestrova::shell {
+namespace {
+
+constexpr int QuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+Backend& backend_of(AppHandle& app) { return *app.internals().backend; }
+
+// A trampoline's user data: the handle, owned by the signal connection.
+AppHandle* new_handle_data(const AppHandle& app) { return new AppHandle(app); }
+void free_handle_data(gpointer data, GClosure*) { delete static_cast<AppHandle*>(data); }
+
+void on_quit_action(GSimpleAction*, GVariant*, gpointer data) {
+  g_application_quit(G_APPLICATION(backend_of(*static_cast<AppHandle*>(data)).application));
+}
+
+gboolean on_quit_signal(gpointer data) {
+  g_application_quit(G_APPLICATION(data));
+  return G_SOURCE_CONTINUE;
+}
+
+void on_startup(GApplication* application, gpointer data) {
+  auto& app = *static_cast<AppHandle*>(data);
+  GSimpleAction* quit = g_simple_action_new("quit", nullptr);
+  g_signal_connect_data(quit, "activate", G_CALLBACK(on_quit_action), new_handle_data(app),
+                        free_handle_data, GConnectFlags{});
+  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
+  g_object_unref(quit);
+  const char* const quit_keys[] = {"<Control>q", nullptr};
+  gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", quit_keys);
+  const char* const close_keys[] = {"<Control>w", nullptr};
+  gtk_application_set_accels_for_action(GTK_APPLICATION(application), "win.close", close_keys);
+}
+
+void on_activate(GApplication*, gpointer data) {
+  auto& app = *static_cast<AppHandle*>(data);
+  auto& backend = backend_of(app);
+  if (backend.launched) {
+    // A second launch activates this instance: show what is there, make nothing new.
+    deliver(app, run_event::Reopen{.has_visible_windows = !backend.windows.empty()});
+    for (auto& [label, entry] : backend.windows) gtk_window_present(entry->window);
+    return;
+  }
+  backend.launched = true;
+  if (app.internals().setup) {
+    if (auto done = app.internals().setup(app); !done) {
+      fatal("Failed to setup app: error encountered during setup hook: " + done.error().message);
+    }
+  }
+  deliver(app, run_event::Ready{});
+}
+
+void on_window_removed(GtkApplication* application, GtkWindow*, gpointer data) {
+  auto& app = *static_cast<AppHandle*>(data);
+  if (gtk_application_get_windows(application) != nullptr) return;
+  RunEvent event = run_event::ExitRequested{};
+  deliver(app, event);
+  // GtkApplication ends the loop when its last window goes; a prevented
+  // exit holds it open instead.
+  if (std::get<run_event::ExitRequested>(event).prevent) g_application_hold(G_APPLICATION(application));
+}
+
+}  // namespace
+
+Backend::~Backend() {
+  windows.clear();
+  if (web_context) g_object_unref(web_context);
+  if (application) g_object_unref(application);
+}
+
+WindowEntry* find_window(AppHandle& app, std::string_view label) {
+  auto& windows = backend_of(app).windows;
+  const auto found = windows.find(label);
+  return found == windows.end() ? nullptr : found->second.get();
+}
+
+void deliver(AppHandle& app, RunEvent event) {
+  if (auto& handler = backend_of(app).handler) handler(app, event);
+}
+
+Status start_backend(AppHandle& app) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    const char* display = g_getenv("DISPLAY");
+    return Error{std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)")};
+  }
+  auto backend = std::make_shared<Backend>();
+  app.internals().backend = backend;
+  const auto& settings = app.settings();
+  backend->application = gtk_application_new(settings.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
+  if (auto context = create_web_context(settings); context) {
+    backend->web_context = *context;
+  } else {
+    return context.error();
+  }
+  const auto& icon = settings.default_window_icon;
+  GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
+                                               static_cast<int>(icon.width), static_cast<int>(icon.height),
+                                               static_cast<int>(icon.width * 4), nullptr, nullptr);
+  gtk_window_set_default_icon(pixbuf);
+  g_object_unref(pixbuf);
+
+  g_signal_connect_data(backend->application, "startup", G_CALLBACK(on_startup), new_handle_data(app),
+                        free_handle_data, GConnectFlags{});
+  g_signal_connect_data(backend->application, "activate", G_CALLBACK(on_activate), new_handle_data(app),
+                        free_handle_data, GConnectFlags{});
+  g_signal_connect_data(backend->application, "window-removed", G_CALLBACK(on_window_removed),
+                        new_handle_data(app), free_handle_data, GConnectFlags{});
+  return Ok{};
+}
+
+int App::run_until_exit(RunEventHandler handler) {
+  auto& backend = backend_of(handle_);
+  backend.handler = std::move(handler);
+  std::vector<guint> sources;
+  for (int signal_number : QuitSignals) {
+    sources.push_back(g_unix_signal_add(signal_number, on_quit_signal, backend.application));
+  }
+  // The application takes no arguments of its own.
+  const int status = g_application_run(G_APPLICATION(backend.application), 0, nullptr);
+  for (guint source : sources) g_source_remove(source);
+  deliver(handle_, run_event::Exit{});
+  // Windows still open after Quit go quietly: no further events.
+  backend.handler = nullptr;
+  std::vector<GtkWidget*> open_windows;
+  for (auto& [label, entry] : backend.windows) open_windows.push_back(GTK_WIDGET(entry->window));
+  for (GtkWidget* window : open_windows) gtk_widget_destroy(window);
+  return status;
+}
+
+}  // namespace kestrova::shell

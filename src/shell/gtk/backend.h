@@ -1,0 +1,40 @@
+// The GTK 3 + WebKitGTK backend's state behind the application handle.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "shell/app.h"
+
+namespace kestrova::shell {
+
+// One window and the web view in it, sharing a label.
+struct WindowEntry {
+  std::string label;
+  GtkWindow* window = nullptr;
+  WebKitWebView* web_view = nullptr;
+  NavigationHandler on_navigation;
+};
+
+struct Backend {
+  GtkApplication* application = nullptr;
+  // Made before any web view, so the sandbox and the stores apply to all.
+  WebKitWebContext* web_context = nullptr;
+  RunEventHandler handler;
+  bool launched = false;
+  std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
+
+  ~Backend();
+};
+
+// The window with `label`, or nullptr.
+WindowEntry* find_window(AppHandle& app, std::string_view label);
+
+// Delivers `event` to the run-event handler, if one is running.
+void deliver(AppHandle& app, RunEvent event);
+
+}  // namespace kestrova::shell

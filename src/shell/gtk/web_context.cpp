@@ -1,0 +1,35 @@
+#include "shell/gtk/web_context.h"
+
+#include <memory>
+
+namespace kestrova::shell {
+namespace {
+
+using OwnedText = std::unique_ptr<gchar, decltype(&g_free)>;
+
+OwnedText user_folder(const gchar* base, const std::string& name) {
+  return OwnedText(g_build_filename(base, name.c_str(), nullptr), &g_free);
+}
+
+}  // namespace
+
+Result<WebKitWebContext*> create_web_context(const settings::AppSettings& settings) {
+  const auto data_dir = user_folder(g_get_user_data_dir(), settings.identifier);
+  const auto cache_dir = user_folder(g_get_user_cache_dir(), settings.identifier);
+  if (g_mkdir_with_parents(data_dir.get(), 0700) != 0) {
+    return Error{std::string("cannot create the data folder ") + data_dir.get()};
+  }
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr);
+  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  // WebKitGTK keeps cookies in memory unless given a store.
+  const auto cookies = user_folder(data_dir.get(), "cookies.sqlite");
+  webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
+                                               cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+  g_object_unref(manager);
+  // Must precede the first web process.
+  webkit_web_context_set_sandbox_enabled(context, TRUE);
+  return context;
+}
+
+}  // namespace kestrova::shell

@@ -1,0 +1,16 @@
+// The web context every web view of the application shares.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "core/result.h"
+#include "settings/app_settings.h"
+
+namespace kestrova::shell {
+
+// A web context with a persistent website data store (cookies included) in
+// folders named by the application identifier under the user's XDG data and
+// cache directories, and the web process sandbox on.
+Result<WebKitWebContext*> create_web_context(const settings::AppSettings& settings);
+
+}  // namespace kestrova::shell

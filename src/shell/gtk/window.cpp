@@ -1,0 +1,115 @@
+// Windows and their web views.
+#include <memory>
+
+#include "shell/app_state.h"
+#include "shell/gtk/backend.h"
+
+namespace kestrova::shell {
+namespace {
+
+struct WindowData {
+  AppHandle app;
+  WindowEntry* entry;
+};
+
+void free_window_data(gpointer data, GClosure*) { delete static_cast<WindowData*>(data); }
+
+gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* d = static_cast<WindowData*>(data);
+  deliver(d->app, run_event::WindowCloseRequested{d->entry->label});
+  return FALSE;  // nothing prevents closing
+}
+
+void on_destroy(GtkWidget*, gpointer data) {
+  auto* d = static_cast<WindowData*>(data);
+  const std::string label = d->entry->label;
+  d->app.internals().backend->windows.erase(label);
+  deliver(d->app, run_event::WindowDestroyed{label});
+}
+
+void on_close_action(GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); }
+
+// Every navigation the engine submits goes to the window's handler; a URL
+// the parser rejects loads without a decision.
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                          gpointer data) {
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+  auto* d = static_cast<WindowData*>(data);
+  WebKitNavigationAction* action =
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  const auto url = core::parse_url(uri ? uri : "");
+  if (!url || !d->entry->on_navigation || d->entry->on_navigation(*url)) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+// The primary monitor's work area in physical pixels and its scale.
+std::pair<Rect, std::int32_t> primary_work_area(GtkWindow* window) {
+  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
+  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
+  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
+  if (!monitor) return {{0, 0, 0, 0}, 1};
+  GdkRectangle area;
+  gdk_monitor_get_workarea(monitor, &area);
+  const std::int32_t scale = gdk_monitor_get_scale_factor(monitor);
+  return {{area.x * scale, area.y * scale, area.width * scale, area.height * scale}, scale};
+}
+
+}  // namespace
+
+Status AppHandle::create_window(const WindowSpec& spec) {
+  auto& backend = *internals().backend;
+  if (backend.windows.contains(spec.label)) return Error{"a window labelled " + spec.label + " already exists"};
+
+  auto owned = std::make_unique<WindowEntry>();
+  WindowEntry* entry = owned.get();
+  entry->label = spec.label;
+  entry->on_navigation = spec.on_navigation;
+  entry->window = GTK_WINDOW(gtk_application_window_new(backend.application));
+  gtk_window_set_title(entry->window, spec.title.c_str());
+  gtk_window_set_default_size(entry->window, spec.inner_size.width, spec.inner_size.height);
+  GdkGeometry hints{};
+  hints.min_width = spec.min_inner_size.width;
+  hints.min_height = spec.min_inner_size.height;
+  int mask = GDK_HINT_MIN_SIZE;
+  if (spec.max_inner_size) {
+    hints.max_width = spec.max_inner_size->width;
+    hints.max_height = spec.max_inner_size->height;
+    mask |= GDK_HINT_MAX_SIZE;
+  }
+  gtk_window_set_geometry_hints(entry->window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
+  if (spec.centred) {
+    const auto [area, scale] = primary_work_area(entry->window);
+    const Point at = centred_position(spec.inner_size, spec.min_inner_size, spec.max_inner_size, scale, area);
+    gtk_window_move(entry->window, at.x, at.y);
+  }
+
+  GSimpleAction* close = g_simple_action_new("close", nullptr);
+  g_signal_connect(close, "activate", G_CALLBACK(on_close_action), entry->window);
+  g_action_map_add_action(G_ACTION_MAP(entry->window), G_ACTION(close));
+  g_object_unref(close);
+
+  g_signal_connect_data(entry->window, "delete-event", G_CALLBACK(on_delete_event),
+                        new WindowData{*this, entry}, free_window_data, GConnectFlags{});
+  g_signal_connect_data(entry->window, "destroy", G_CALLBACK(on_destroy), new WindowData{*this, entry},
+                        free_window_data, GConnectFlags{});
+  backend.windows.emplace(spec.label, std::move(owned));
+
+  // The empty window is on screen and focused before anything loads.
+  gtk_widget_show(GTK_WIDGET(entry->window));
+  gtk_window_present(entry->window);
+
+  entry->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context, nullptr));
+  g_signal_connect_data(entry->web_view, "decide-policy", G_CALLBACK(on_decide_policy),
+                        new WindowData{*this, entry}, free_window_data, GConnectFlags{});
+  gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->web_view));
+  gtk_widget_show(GTK_WIDGET(entry->web_view));
+  webkit_web_view_load_uri(entry->web_view, spec.start_url.href().c_str());
+  return Ok{};
+}
+
+}  // namespace kestrova::shell

@@ -1,0 +1,58 @@
+#include "shell/startup.h"
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace kestrova::shell {
+namespace {
+
+constexpr std::size_t SettingsThreadStack = 8 * 1024 * 1024;
+
+void* run_work(void* arg) {
+  (*static_cast<const std::function<void()>*>(arg))();
+  return nullptr;
+}
+
+}  // namespace
+
+void prepare_process() {
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    // open() takes the lowest free descriptor, which is this one.
+    const int opened = open("/dev/null", O_RDWR);
+    if (opened != fd && opened >= 0) {
+      dup2(opened, fd);
+      close(opened);
+    }
+  }
+  signal(SIGPIPE, SIG_IGN);
+  pthread_setname_np(pthread_self(), "main");
+}
+
+void fatal(std::string_view message) {
+  std::string line = "kestrova: ";
+  line.append(message);
+  line.push_back('\n');
+  // One write, so the line is not interleaved with other output.
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
+  std::abort();
+}
+
+void run_on_large_stack(const std::function<void()>& work) {
+  pthread_attr_t attr;
+  pthread_t thread;
+  if (pthread_attr_init(&attr) != 0 || pthread_attr_setstacksize(&attr, SettingsThreadStack) != 0 ||
+      pthread_create(&thread, &attr, run_work, const_cast<std::function<void()>*>(&work)) != 0) {
+    fatal("unable to create thread with 8MiB stack");
+  }
+  pthread_attr_destroy(&attr);
+  pthread_join(thread, nullptr);
+}
+
+}  // namespace kestrova::shell
