@@ -1,0 +1,33 @@
+#include "app/navigation_policy.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace kestrova::app {
+
+NavigationDecision decide_navigation(const core::Url& url, std::string_view portal_host) {
+  // The parser has already put the host in its one serialised form (lower
+  // case, Punycode, percent-decoded), so equal text means the same host.
+  if (!portal_host.empty() && url.host && *url.host == portal_host) {
+    return {.allow = true};
+  }
+  if (std::ranges::find(HandOffSchemes, url.scheme) != HandOffSchemes.end()) {
+    return {.allow = false, .hand_off = url.href()};
+  }
+  return {.allow = false};
+}
+
+NavigationPolicy::NavigationPolicy(std::string portal_host, const opener::ExternalOpener& opener)
+    : portal_host_(std::move(portal_host)), opener_(opener) {}
+
+bool NavigationPolicy::operator()(const core::Url& url) const {
+  const NavigationDecision decision = decide_navigation(url, portal_host_);
+  if (decision.hand_off) {
+    // The window stays where it is whether or not the desktop could open the
+    // URL, and the page has no one to be told of a failure.
+    (void)opener_.open_url(*decision.hand_off);
+  }
+  return decision.allow;
+}
+
+}  // namespace kestrova::app

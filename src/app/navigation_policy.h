@@ -1,0 +1,46 @@
+// Which navigations stay in the portal window, and which go to the desktop.
+#pragma once
+
+#include <array>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/url.h"
+#include "opener/external_opener.h"
+
+namespace kestrova::app {
+
+// Schemes whose URLs leave the window for the desktop's default handlers.
+inline constexpr std::array<std::string_view, 4> HandOffSchemes = {"http", "https", "mailto",
+                                                                   "tel"};
+
+struct NavigationDecision {
+  bool allow = false;                    // the window may load the URL
+  std::optional<std::string> hand_off;  // the URL to give the desktop instead
+
+  friend bool operator==(const NavigationDecision&, const NavigationDecision&) = default;
+};
+
+// Allows a URL whose host equals `portal_host` byte for byte (scheme, port,
+// user information and path do not matter). Refuses every other URL, handing
+// it off when its scheme is in HandOffSchemes. An empty `portal_host`
+// matches nothing.
+NavigationDecision decide_navigation(const core::Url& url, std::string_view portal_host);
+
+// Applies decide_navigation to each navigation the web view submits. The
+// opener must outlive the policy.
+class NavigationPolicy {
+ public:
+  NavigationPolicy(std::string portal_host, const opener::ExternalOpener& opener);
+
+  // True when the web view may go ahead; a handed-off URL is opened with the
+  // desktop's launcher before this returns.
+  bool operator()(const core::Url& url) const;
+
+ private:
+  std::string portal_host_;
+  const opener::ExternalOpener& opener_;
+};
+
+}  // namespace kestrova::app

@@ -1,0 +1,118 @@
+#include "app/navigation_policy.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "core/url.h"
+#include "opener/external_opener.h"
+#include "recording_launcher.h"
+
+namespace kestrova::app {
+namespace {
+
+using ::testing::ElementsAre;
+
+constexpr std::string_view Portal = "portal.kestrova.health";
+
+core::Url parse(std::string_view input) {
+  auto url = core::parse_url(input);
+  if (!url) ADD_FAILURE() << "cannot parse " << input << ": " << url.error().message;
+  return url ? *url : core::Url{};
+}
+
+TEST(DecideNavigation, AllowsThePortalHostAndHandsOffOnlyWebMailAndTelephoneUrls) {
+  const std::optional<std::string> none;
+  const struct {
+    std::string_view input;
+    bool allow;
+    std::optional<std::string> hand_off;
+  } cases[] = {
+      // The portal, by its host alone.
+      {"https://portal.kestrova.health/", true, none},
+      {"http://portal.kestrova.health/any/path?q=1#top", true, none},
+      {"https://PORTAL.Kestrova.Health/x", true, none},
+      {"https://portal.kestrova.health:8443/x", true, none},
+      {"https://user:secret@portal.kestrova.health/x", true, none},
+      {"ftp://portal.kestrova.health/file", true, none},
+      // A file URL may name a host, and this one names the portal's.
+      {"file://portal.kestrova.health/x", true, none},
+      {"https://%70ortal.kestrova.health/", true, none},
+      // Other hosts that merely look like it.
+      {"https://portal.kestrova.health./", false, "https://portal.kestrova.health./"},
+      {"https://www.portal.kestrova.health/", false, "https://www.portal.kestrova.health/"},
+      {"https://portal.evil.example", false, "https://portal.evil.example/"},
+      {"https://evil.example/?portal.kestrova.health", false,
+       "https://evil.example/?portal.kestrova.health"},
+      {"https://portal.kestrova.health@evil.example/", false,
+       "https://portal.kestrova.health@evil.example/"},
+      {"https:\\\\evil.example\\x", false, "https://evil.example/x"},
+      {"https://ev\til\n.example/", false, "https://evil.example/"},
+      // Handed off in the parser's serialisation.
+      {"HTTPS://Example.COM/A", false, "https://example.com/A"},
+      {"https://bücher.example/", false, "https://xn--bcher-kva.example/"},
+      {"mailto:", false, "mailto:"},
+      {"mailto:a@b.example?subject=x y", false, "mailto:a@b.example?subject=x%20y"},
+      {"tel:+441234", false, "tel:+441234"},
+      // Refused outright.
+      {"javascript:alert(1)", false, none},
+      {"about:blank", false, none},
+      {"data:text/html,x", false, none},
+      {"blob:https://portal.kestrova.health/uuid", false, none},
+      {"file:///etc/passwd", false, none},
+      {"ftp://example.com/file", false, none},
+  };
+  for (const auto& c : cases) {
+    const NavigationDecision decision = decide_navigation(parse(c.input), Portal);
+    EXPECT_EQ(decision.allow, c.allow) << c.input;
+    EXPECT_EQ(decision.hand_off, c.hand_off) << c.input;
+  }
+}
+
+TEST(DecideNavigation, AnEmptyPortalHostMatchesNoUrl) {
+  // file URLs without a host name have the empty host.
+  EXPECT_EQ(decide_navigation(parse("file:///etc/passwd"), ""), NavigationDecision{});
+}
+
+TEST(NavigationPolicy, StartsTheLauncherOncePerHandOffAndNeverOtherwise) {
+  test::RecordingLauncher launcher;
+  const opener::ExternalOpener opener(test::RecordingLauncher::path());
+  const NavigationPolicy policy(std::string(Portal), opener);
+  const struct {
+    std::string_view input;
+    bool allow;
+    std::optional<std::string> launched;
+  } cases[] = {
+      {"https://portal.kestrova.health/home", true, std::nullopt},
+      {"https://example.com/a", false, "https://example.com/a"},
+      {"javascript:alert(1)", false, std::nullopt},
+      {"mailto:a@b.example", false, "mailto:a@b.example"},
+      {"about:blank", false, std::nullopt},
+      {"tel:+441234", false, "tel:+441234"},
+      {"https://example.com/a", false, "https://example.com/a"},
+  };
+  std::size_t launches = 0;
+  for (const auto& c : cases) {
+    EXPECT_EQ(policy(parse(c.input)), c.allow) << c.input;
+    const auto records = launcher.records();
+    ASSERT_EQ(records.size(), launches + (c.launched ? 1 : 0)) << c.input;
+    if (c.launched) {
+      EXPECT_THAT(records.back().argv, ElementsAre(test::RecordingLauncher::path(), *c.launched));
+      ++launches;
+    }
+  }
+}
+
+TEST(NavigationPolicy, RefusesAHandOffTheDesktopCouldNotOpen) {
+  test::RecordingLauncher launcher;
+  launcher.set_exit("4");
+  const opener::ExternalOpener opener(test::RecordingLauncher::path());
+  const NavigationPolicy policy(std::string(Portal), opener);
+  EXPECT_FALSE(policy(parse("https://example.com/")));
+  EXPECT_EQ(launcher.records().size(), 1u);
+}
+
+}  // namespace
+}  // namespace kestrova::app
