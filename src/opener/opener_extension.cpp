@@ -1,14 +1,14 @@
 #include "opener/opener_extension.h"
 
-#include "opener/external_opener.h"
-
 namespace kestrova::opener {
 
-shell::Extension opener_extension() {
+shell::Extension opener_extension(std::string launcher) {
   return shell::Extension{
       .name = std::string(OpenerExtensionName),
       .page_script = {},
-      .on_build = [](shell::AppHandle& app) { app.manage(std::make_shared<ExternalOpener>()); },
+      .on_build = [launcher = std::move(launcher)](shell::AppHandle& app) {
+        app.manage(std::make_shared<ExternalOpener>(launcher));
+      },
   };
 }
 

@@ -1,0 +1,122 @@
+// The app's life: its window, start-up, the ways it ends.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include "support/app_process.h"
+#include "support/main_loop.h"
+#include "support/page.h"
+#include "support/portal_app.h"
+#include "support/x11.h"
+
+namespace kestrova::testing {
+namespace {
+
+constexpr const char* Title = "Kestrova";
+
+TEST(AppWindow, IsTitledSizedAndCentredOnTheScreen) {
+  AppProcess app(KESTROVA_APP);
+  X11Client x11;
+  const auto window = x11.wait_for_window(app.pid(), Title);
+  ASSERT_TRUE(window) << app.standard_error();
+  const auto geometry = x11.geometry(*window);
+  ASSERT_TRUE(geometry);
+  // 1920x1080 screen, no window manager: ((1920 - 1280) / 2, (1080 - 840) / 2).
+  EXPECT_EQ(geometry->x, 320);
+  EXPECT_EQ(geometry->y, 120);
+  EXPECT_EQ(geometry->width, 1280);
+  EXPECT_EQ(geometry->height, 840);
+  EXPECT_EQ(x11.minimum_size(*window), (std::pair{960, 640}));
+  EXPECT_EQ(x11.count_windows(app.pid()), 1);
+  kill(app.pid(), SIGTERM);
+  const auto status = app.wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST(AppEnd, EveryWayToEndGivesStatusZero) {
+  const struct {
+    const char* how;
+    std::function<void(X11Client&, Window, pid_t)> end;
+  } ways[] = {
+      {"close button", [](X11Client& x11, Window w, pid_t) { x11.request_close(w); }},
+      {"Ctrl+W", [](X11Client& x11, Window w, pid_t) { x11.press_keys(w, "ctrl+w"); }},
+      {"Ctrl+Q", [](X11Client& x11, Window w, pid_t) { x11.press_keys(w, "ctrl+q"); }},
+      {"SIGTERM", [](X11Client&, Window, pid_t pid) { kill(pid, SIGTERM); }},
+      {"SIGINT", [](X11Client&, Window, pid_t pid) { kill(pid, SIGINT); }},
+      {"SIGHUP", [](X11Client&, Window, pid_t pid) { kill(pid, SIGHUP); }},
+  };
+  X11Client x11;
+  for (const auto& way : ways) {
+    AppProcess app(KESTROVA_APP);
+    const auto window = x11.wait_for_window(app.pid(), Title);
+    ASSERT_TRUE(window) << way.how << ": " << app.standard_error();
+    way.end(x11, *window, app.pid());
+    const auto status = app.wait_for_exit();
+    ASSERT_TRUE(status) << way.how << " did not end the app";
+    EXPECT_EQ(status->code, 0) << way.how;
+    EXPECT_FALSE(status->signal) << way.how;
+  }
+}
+
+TEST(AppStart, RunsWithStandardOutputAndErrorClosed) {
+  AppProcess app(KESTROVA_APP, {.close_stdout = true, .close_stderr = true});
+  X11Client x11;
+  ASSERT_TRUE(x11.wait_for_window(app.pid(), Title));
+  EXPECT_TRUE(app.running());
+  kill(app.pid(), SIGTERM);
+  const auto status = app.wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->code, 0);
+}
+
+TEST(AppStart, PortalUrlThatDoesNotParseAbortsWithItsReason) {
+  AppProcess app(KESTROVA_BAD_PORTAL_APP);
+  const auto status = app.wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_EQ(status->signal, SIGABRT);
+  const auto diagnostic = app.standard_error();
+  EXPECT_NE(diagnostic.find("valid portal URL: "), std::string::npos) << diagnostic;
+}
+
+TEST(AppStart, WithoutADisplaySaysSoInOneLineAndFails) {
+  AppProcess app(KESTROVA_APP, {.without_display = true});
+  const auto status = app.wait_for_exit();
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(status->signal || status->code != 0);
+  const auto diagnostic = app.standard_error();
+  EXPECT_NE(diagnostic.find("error while running the Kestrova app: cannot open display"), std::string::npos)
+      << diagnostic;
+}
+
+TEST(AppStart, SecondLaunchOpensNoSecondWindow) {
+  AppProcess first(KESTROVA_APP);
+  X11Client x11;
+  ASSERT_TRUE(x11.wait_for_window(first.pid(), Title));
+  AppProcess second(KESTROVA_APP);
+  const auto second_status = second.wait_for_exit();
+  ASSERT_TRUE(second_status) << "the second launch kept running";
+  EXPECT_EQ(second_status->code, 0);
+  EXPECT_EQ(x11.count_windows(second.pid()), 0);
+  EXPECT_EQ(x11.count_windows(first.pid()), 1);
+  EXPECT_TRUE(first.running());
+  kill(first.pid(), SIGTERM);
+  ASSERT_TRUE(first.wait_for_exit());
+}
+
+TEST(PortalWindow, LoadsTheLoginPageAndKeepsItsTitle) {
+  TestPortal portal;
+  portal.add_page("/login",
+                  "<!doctype html><title>Portal login</title><p id=greeting>Sign in</p>"
+                  "<script>addEventListener('load', () => setTimeout(() => document.title = 'Changed', 0))</script>");
+  PortalApp app(portal);
+  ASSERT_TRUE(app.web_view());
+  ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
+  EXPECT_EQ(portal.request_count("/login"), 1);
+  EXPECT_TRUE(wait_for_condition(app.web_view(), "document.title === 'Changed'"));
+  ASSERT_TRUE(wait_until([&] { return g_strcmp0(webkit_web_view_get_title(app.web_view()), "Changed") == 0; }));
+  EXPECT_STREQ(gtk_window_get_title(app.window()), Title);
+  EXPECT_EQ(evaluate_json(app.web_view(), "greeting.textContent"), "\"Sign in\"");
+}
+
+}  // namespace
+}  // namespace kestrova::testing

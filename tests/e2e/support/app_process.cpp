@@ -1,0 +1,89 @@
+#include "support/app_process.h"
+
+#include <fcntl.h>
+#include <glib.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+
+#include "support/main_loop.h"
+
+extern char** environ;
+
+namespace kestrova::testing {
+
+AppProcess::AppProcess(const std::string& program, Options options) {
+  const char* session = std::getenv("KESTROVA_TEST_SESSION");
+  stderr_path_ = std::string(session ? session : g_get_tmp_dir()) + "/app-stderr-" +
+                 std::to_string(g_get_monotonic_time());
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  if (options.close_stdout) posix_spawn_file_actions_addclose(&actions, 1);
+  if (options.close_stderr) {
+    posix_spawn_file_actions_addclose(&actions, 2);
+  } else {
+    posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  }
+  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> env;
+  for (char** var = environ; *var; ++var) {
+    if (!(options.without_display && (g_str_has_prefix(*var, "DISPLAY=") || g_str_has_prefix(*var, "WAYLAND_DISPLAY=")))) {
+      env.push_back(*var);
+    }
+  }
+  env.push_back(nullptr);
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env.data()) != 0) pid_ = -1;
+  posix_spawn_file_actions_destroy(&actions);
+}
+
+AppProcess::~AppProcess() {
+  if (pid_ > 0 && !status_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (!stderr_path_.empty()) unlink(stderr_path_.c_str());
+}
+
+std::optional<ExitStatus> AppProcess::wait_for_exit() {
+  if (status_ || pid_ <= 0) return status_;
+  struct Ended {
+    bool ended = false;
+    int raw = 0;
+  } ended;
+  // The watch reaps the child and goes away by itself once it has fired.
+  const guint watch = g_child_watch_add(
+      pid_,
+      [](GPid, gint wait_status, gpointer data) {
+        *static_cast<Ended*>(data) = {true, wait_status};
+      },
+      &ended);
+  if (!wait_until([&] { return ended.ended; })) {
+    g_source_remove(watch);
+    return std::nullopt;
+  }
+  ExitStatus status;
+  if (WIFEXITED(ended.raw)) status.code = WEXITSTATUS(ended.raw);
+  if (WIFSIGNALED(ended.raw)) status.signal = WTERMSIG(ended.raw);
+  status_ = status;
+  return status_;
+}
+
+bool AppProcess::running() {
+  if (status_ || pid_ <= 0) return false;
+  // Look without reaping, so wait_for_exit still sees the end.
+  siginfo_t info{};
+  return waitid(P_PID, static_cast<id_t>(pid_), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
+}
+
+std::string AppProcess::standard_error() const {
+  std::ifstream in(stderr_path_);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+}  // namespace kestrova::testing

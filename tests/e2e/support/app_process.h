@@ -1,0 +1,41 @@
+// The real application binary as a child process.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace kestrova::testing {
+
+struct ExitStatus {
+  std::optional<int> code;    // set when it exited
+  std::optional<int> signal;  // set when a signal ended it
+};
+
+class AppProcess {
+ public:
+  struct Options {
+    bool close_stdout = false;
+    bool close_stderr = false;
+    bool without_display = false;
+  };
+  // Starts `program`; standard error goes to a file unless closed.
+  explicit AppProcess(const std::string& program, Options options);
+  explicit AppProcess(const std::string& program) : AppProcess(program, Options{}) {}
+  ~AppProcess();
+
+  pid_t pid() const { return pid_; }
+  // Waits for the process to end; nothing when it is still running.
+  std::optional<ExitStatus> wait_for_exit();
+  bool running();
+  std::string standard_error() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<ExitStatus> status_;
+  std::string stderr_path_;
+};
+
+}  // namespace kestrova::testing

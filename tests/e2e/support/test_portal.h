@@ -1,0 +1,49 @@
+// A loopback HTTPS server standing in for the portal, with a throwaway
+// certificate for "localhost" that only the tests' web context trusts.
+#pragma once
+
+#include <libsoup/soup.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kestrova::testing {
+
+class TestPortal {
+ public:
+  using Handler = std::function<void(SoupServerMessage*)>;
+
+  TestPortal();
+  ~TestPortal();
+  TestPortal(const TestPortal&) = delete;
+  TestPortal& operator=(const TestPortal&) = delete;
+
+  static constexpr std::string_view Host = "localhost";
+  std::string origin() const;                  // "https://localhost:<port>"
+  std::string url(std::string_view path) const;  // origin + path
+  GTlsCertificate* certificate() const { return certificate_; }
+
+  // Answers GET `path` (query ignored) with `body`.
+  void add_page(const std::string& path, std::string body, std::string content_type = "text/html");
+  void add_redirect(const std::string& path, const std::string& location);
+  void add_handler(const std::string& path, Handler handler);
+
+  // Paths with query, in the order they were requested.
+  const std::vector<std::string>& requests() const { return requests_; }
+  int request_count(std::string_view path_and_query) const;
+
+ private:
+  static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                         gpointer self);
+
+  SoupServer* server_ = nullptr;
+  GTlsCertificate* certificate_ = nullptr;
+  int port_ = 0;
+  std::map<std::string, Handler> handlers_;
+  std::vector<std::string> requests_;
+};
+
+}  // namespace kestrova::testing

@@ -1,0 +1,42 @@
+// A small X11 client for looking at and driving the app's windows from
+// outside, as a user or a window manager would.
+#pragma once
+
+#include <X11/Xlib.h>
+
+#include <optional>
+#include <string>
+#include <sys/types.h>
+
+namespace kestrova::testing {
+
+struct WindowGeometry {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+
+class X11Client {
+ public:
+  X11Client();
+  ~X11Client();
+  X11Client(const X11Client&) = delete;
+  X11Client& operator=(const X11Client&) = delete;
+
+  // Waits for a mapped top-level window of process `pid` titled `title`.
+  std::optional<Window> wait_for_window(pid_t pid, const std::string& title);
+  // Counts mapped top-level windows of `pid` that have a title.
+  int count_windows(pid_t pid);
+
+  std::optional<WindowGeometry> geometry(Window window);
+  std::optional<std::pair<int, int>> minimum_size(Window window);
+  std::string title(Window window);
+
+  // The close button: asks the window to close as a window manager would.
+  void request_close(Window window);
+  // Focuses `window` and presses a key combination such as "ctrl+q".
+  void press_keys(Window window, const std::string& keys);
+
+ private:
+  Display* display_ = nullptr;
+};
+
+}  // namespace kestrova::testing
