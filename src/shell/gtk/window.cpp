@@ -3,6 +3,7 @@
 
 #include "shell/app_state.h"
 #include "shell/gtk/backend.h"
+#include "shell/gtk/web_view.h"
 
 namespace kestrova::shell {
 namespace {
@@ -28,24 +29,6 @@ void on_destroy(GtkWidget*, gpointer data) {
 }
 
 void on_close_action(GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); }
-
-// Every navigation the engine submits goes to the window's handler; a URL
-// the parser rejects loads without a decision.
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
-                          gpointer data) {
-  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-  auto* d = static_cast<WindowData*>(data);
-  WebKitNavigationAction* action =
-      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const auto url = core::parse_url(uri ? uri : "");
-  if (!url || !d->entry->on_navigation || d->entry->on_navigation(*url)) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
-  return TRUE;
-}
 
 // The primary monitor's work area in physical pixels and its scale.
 std::pair<Rect, std::int32_t> primary_work_area(GtkWindow* window) {
@@ -103,9 +86,7 @@ Status AppHandle::create_window(const WindowSpec& spec) {
   gtk_widget_show(GTK_WIDGET(entry->window));
   gtk_window_present(entry->window);
 
-  entry->web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context, nullptr));
-  g_signal_connect_data(entry->web_view, "decide-policy", G_CALLBACK(on_decide_policy),
-                        new WindowData{*this, entry}, free_window_data, GConnectFlags{});
+  entry->web_view = create_web_view(*this, *entry);
   gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->web_view));
   gtk_widget_show(GTK_WIDGET(entry->web_view));
   webkit_web_view_load_uri(entry->web_view, spec.start_url.href().c_str());
