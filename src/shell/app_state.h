@@ -1,8 +1,10 @@
 // What the application handle refers to. The backend type is the platform's.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
+#include <string>
 #include <typeindex>
 #include <vector>
 
@@ -18,6 +20,11 @@ struct AppState {
   SetupStep setup;
   std::map<std::type_index, std::shared_ptr<void>> managed;
   std::shared_ptr<Backend> backend;
+  // Delivers an event (name, JSON payload) to the listeners that pages of the
+  // web view `label` registered through the page bridge; unset until the
+  // bridge is installed.
+  std::function<void(std::string_view label, std::string_view event, const nlohmann::json& payload)>
+      emit_to_pages;
 };
 
 // Backend: creates the event loop and the platform state of a new application.
