@@ -6,6 +6,9 @@
 
 namespace kestrova::core {
 
+// The value of an ASCII hex digit, or -1 for any other character.
+int hex_digit_value(char c);
+
 // Decodes every "%" followed by two hex digits into its byte; any other "%"
 // stays as it is. The result is bytes and may not be UTF-8.
 std::string percent_decode(std::string_view input);

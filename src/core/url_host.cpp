@@ -18,13 +18,6 @@ namespace {
 
 bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 bool is_ascii(std::string_view s) {
   for (char c : s) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;
@@ -66,7 +59,7 @@ std::optional<std::uint64_t> parse_ipv4_number(std::string_view s) {
   }
   std::uint64_t value = 0;
   for (char c : s) {
-    const int digit = hex_value(c);
+    const int digit = hex_digit_value(c);
     if (digit < 0 || digit >= radix) return std::nullopt;
     value = value * static_cast<unsigned>(radix) + static_cast<unsigned>(digit);
     if (value > kIpv4Saturated) value = kIpv4Saturated;
@@ -147,8 +140,8 @@ std::optional<Ipv6Address> parse_ipv6(std::string_view input) {
     }
     unsigned value = 0;
     std::size_t length = 0;
-    while (length < 4 && c() != -1 && hex_value(static_cast<char>(c())) >= 0) {
-      value = value * 0x10 + static_cast<unsigned>(hex_value(static_cast<char>(c())));
+    while (length < 4 && c() != -1 && hex_digit_value(static_cast<char>(c())) >= 0) {
+      value = value * 0x10 + static_cast<unsigned>(hex_digit_value(static_cast<char>(c())));
       ++p;
       ++length;
     }
