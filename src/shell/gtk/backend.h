@@ -15,6 +15,8 @@ namespace kestrova::shell {
 // One window and the web view in it, sharing a label.
 struct WindowEntry {
   std::string label;
+  // The URL the window was created with; its web view's origin for local content.
+  core::Url start_url;
   GtkWindow* window = nullptr;
   WebKitWebView* web_view = nullptr;
   NavigationHandler on_navigation;

@@ -1,6 +1,7 @@
 #include "shell/gtk/web_view.h"
 
 #include "shell/app_state.h"
+#include "shell/gtk/page_bridge.h"
 
 namespace kestrova::shell {
 namespace {
@@ -33,8 +34,10 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKit
 }  // namespace
 
 WebKitWebView* create_web_view(AppHandle& app, WindowEntry& entry) {
-  auto* web_view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", app.internals().backend->web_context, nullptr));
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                                app.internals().backend->web_context, "user-content-manager",
+                                                page_content_manager(app, entry), nullptr));
+  install_page_bridge(app, entry, web_view);
   g_signal_connect_data(web_view, "decide-policy", G_CALLBACK(on_decide_policy),
                         new WebViewData{app, &entry}, free_web_view_data, GConnectFlags{});
   return web_view;

@@ -51,6 +51,7 @@ Status AppHandle::create_window(const WindowSpec& spec) {
   auto owned = std::make_unique<WindowEntry>();
   WindowEntry* entry = owned.get();
   entry->label = spec.label;
+  entry->start_url = spec.start_url;
   entry->on_navigation = spec.on_navigation;
   entry->window = GTK_WINDOW(gtk_application_window_new(backend.application));
   gtk_window_set_title(entry->window, spec.title.c_str());
