@@ -205,6 +205,69 @@ std::optional<LinuxAccelerator> linux_accelerator(const StandardMenuItem& item) 
   return LinuxAccelerator{std::move(text)};
 }
 
+std::string LinuxAction::detailed_name() const {
+  return (scope == ActionScope::application ? "app." : "win.") + std::string(name);
+}
+
+std::optional<LinuxAction> linux_action(MenuAction action) {
+  constexpr ActionScope App = ActionScope::application;
+  constexpr ActionScope Win = ActionScope::window;
+  switch (action) {
+    case A::about: return LinuxAction{App, "about"};
+    case A::hide: return LinuxAction{App, "hide"};
+    case A::terminate: return LinuxAction{App, "quit"};
+    case A::perform_close: return LinuxAction{Win, "close"};
+    case A::undo: return LinuxAction{Win, "undo"};
+    case A::redo: return LinuxAction{Win, "redo"};
+    case A::cut: return LinuxAction{Win, "cut"};
+    case A::copy: return LinuxAction{Win, "copy"};
+    case A::paste: return LinuxAction{Win, "paste"};
+    case A::select_all: return LinuxAction{Win, "select-all"};
+    case A::toggle_full_screen: return LinuxAction{Win, "toggle-full-screen"};
+    case A::perform_miniaturize: return LinuxAction{Win, "minimize"};
+    case A::perform_zoom: return LinuxAction{Win, "zoom"};
+    case A::none:
+    case A::hide_other_applications: return std::nullopt;
+  }
+  return std::nullopt;
+}
+
+Result<std::vector<LinuxMenuAction>> linux_menu_actions(const AppMenu& menu) {
+  std::vector<LinuxMenuAction> actions;
+  for (const Submenu& submenu : menu.submenus) {
+    for (const StandardMenuItem* item : linux_items(submenu)) {
+      if (item->kind == K::separator) continue;
+      const std::optional<LinuxAction> action = linux_action(item->action);
+      if (!action) return Error{"the menu item \"" + item->title + "\" has no action"};
+      const std::optional<LinuxAccelerator> accelerator = linux_accelerator(*item);
+      bool known = false;
+      for (const LinuxMenuAction& other : actions) {
+        if (other.action == item->action) {
+          known = true;
+          if (other.accelerator != accelerator) {
+            return Error{"the items of " + action->detailed_name() + " have different shortcuts"};
+          }
+        } else if (accelerator && other.accelerator == accelerator) {
+          return Error{"the shortcut " + accelerator->text + " belongs to both " +
+                       other.linux_action.detailed_name() + " and " + action->detailed_name()};
+        }
+      }
+      if (!known) actions.push_back({item->action, *action, accelerator});
+    }
+  }
+  return actions;
+}
+
+std::string linux_label(std::string_view shown_title) {
+  std::string label;
+  label.reserve(shown_title.size());
+  for (const char c : shown_title) {
+    if (c == '_') label += '_';
+    label += c;
+  }
+  return label;
+}
+
 std::vector<const StandardMenuItem*> linux_items(const Submenu& submenu) {
   std::vector<const StandardMenuItem*> shown;
   // A separator is emitted only once a shown item follows it, so none leads,

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/result.h"
+
 namespace kestrova::menu {
 
 enum class StandardItemKind {
@@ -130,6 +132,44 @@ struct LinuxAccelerator {
 // Command becomes Control; Toggle Full Screen becomes F11, the usual Linux
 // binding. Absent for items without a key and for items Linux does not show.
 std::optional<LinuxAccelerator> linux_accelerator(const StandardMenuItem& item);
+
+// Which action map a Linux menu item's action lives in: the application's,
+// or that of the window the menu bar is shown in.
+enum class ActionScope { application, window };
+
+struct LinuxAction {
+  ActionScope scope = ActionScope::application;
+  std::string_view name;
+
+  // The name a menu model refers to it by, e.g. "app.quit", "win.undo".
+  std::string detailed_name() const;
+
+  friend bool operator==(const LinuxAction&, const LinuxAction&) = default;
+};
+
+// The action behind a shown item: the window's actions act on that window
+// and its web view, the application's on the whole application. Absent for
+// `none` and for actions Linux shows no item for.
+std::optional<LinuxAction> linux_action(MenuAction action);
+
+// An action the Linux menu bar calls, with the shortcut of its items.
+struct LinuxMenuAction {
+  MenuAction action = MenuAction::none;
+  LinuxAction linux_action;
+  std::optional<LinuxAccelerator> accelerator;
+
+  friend bool operator==(const LinuxMenuAction&, const LinuxMenuAction&) = default;
+};
+
+// The actions the items shown on Linux call, each once, in menu order (two
+// items may share one, as both Close Window items do). Fails when a shown
+// item has no action, when the items of one action carry different
+// shortcuts, or when one shortcut would belong to two actions.
+Result<std::vector<LinuxMenuAction>> linux_menu_actions(const AppMenu& menu);
+
+// A shown title as a GTK menu label, which reads "_" as a mnemonic marker:
+// every "_" is doubled so the title shows as given.
+std::string linux_label(std::string_view shown_title);
 
 // The items of `submenu` the Linux menu bar shows, in order: hidden items
 // dropped, then separators that would lead, trail or follow another

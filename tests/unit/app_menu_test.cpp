@@ -279,6 +279,138 @@ TEST(LinuxAccelerator, MapsEveryModifier) {
   }
 }
 
+TEST(LinuxAction, NamesTheActionOfEachKind) {
+  const struct {
+    A action;
+    std::optional<std::string_view> detailed_name;
+  } cases[] = {
+      {A::about, "app.about"},
+      {A::none, std::nullopt},
+      {A::hide, "app.hide"},
+      {A::hide_other_applications, std::nullopt},
+      {A::terminate, "app.quit"},
+      {A::perform_close, "win.close"},
+      {A::undo, "win.undo"},
+      {A::redo, "win.redo"},
+      {A::cut, "win.cut"},
+      {A::copy, "win.copy"},
+      {A::paste, "win.paste"},
+      {A::select_all, "win.select-all"},
+      {A::toggle_full_screen, "win.toggle-full-screen"},
+      {A::perform_miniaturize, "win.minimize"},
+      {A::perform_zoom, "win.zoom"},
+  };
+  ASSERT_EQ(std::size(cases), static_cast<std::size_t>(A::perform_zoom) + 1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.action));
+    const std::optional<LinuxAction> action = linux_action(c.action);
+    ASSERT_EQ(action.has_value(), c.detailed_name.has_value());
+    if (action) {
+      EXPECT_EQ(action->detailed_name(), *c.detailed_name);
+    }
+  }
+}
+
+TEST(LinuxAction, EveryShownItemHasOne) {
+  const AppMenu menu = sample_menu();
+  for (const Submenu& s : menu.submenus) {
+    for (const StandardMenuItem* item : linux_items(s)) {
+      if (item->kind == K::separator) continue;
+      EXPECT_TRUE(linux_action(item->action)) << s.title << " / " << item->title;
+    }
+  }
+}
+
+TEST(LinuxMenuActions, EachActionOnceInMenuOrderWithItsShortcut) {
+  const struct {
+    A action;
+    std::string_view name;
+    std::optional<std::string_view> accelerator;
+  } expected[] = {
+      {A::about, "app.about", std::nullopt},
+      {A::hide, "app.hide", "<Control>h"},
+      {A::terminate, "app.quit", "<Control>q"},
+      {A::perform_close, "win.close", "<Control>w"},
+      {A::undo, "win.undo", "<Control>z"},
+      {A::redo, "win.redo", "<Control><Shift>z"},
+      {A::cut, "win.cut", "<Control>x"},
+      {A::copy, "win.copy", "<Control>c"},
+      {A::paste, "win.paste", "<Control>v"},
+      {A::select_all, "win.select-all", "<Control>a"},
+      {A::toggle_full_screen, "win.toggle-full-screen", "F11"},
+      {A::perform_miniaturize, "win.minimize", "<Control>m"},
+      {A::perform_zoom, "win.zoom", std::nullopt},
+  };
+  const Result<std::vector<LinuxMenuAction>> actions = linux_menu_actions(sample_menu());
+  ASSERT_TRUE(actions) << actions.error().message;
+  ASSERT_EQ(actions->size(), std::size(expected));
+  for (std::size_t i = 0; i < actions->size(); ++i) {
+    SCOPED_TRACE(expected[i].name);
+    const LinuxMenuAction& action = (*actions)[i];
+    EXPECT_EQ(action.action, expected[i].action);
+    EXPECT_EQ(action.linux_action.detailed_name(), expected[i].name);
+    ASSERT_EQ(action.accelerator.has_value(), expected[i].accelerator.has_value());
+    if (action.accelerator) {
+      EXPECT_EQ(action.accelerator->text, *expected[i].accelerator);
+    }
+  }
+}
+
+TEST(LinuxMenuActions, RefusesMenusWhoseShortcutsClash) {
+  const StandardMenuItem close_w{.kind = K::close_window, .title = "Close Window", .key_equivalent = "w",
+                                 .modifiers = Cmd, .action = A::perform_close};
+  StandardMenuItem close_x = close_w;
+  close_x.key_equivalent = "x";
+  const StandardMenuItem cut_x{.kind = K::cut, .title = "Cut", .key_equivalent = "x", .modifiers = Cmd,
+                               .action = A::cut};
+  StandardMenuItem cut_shift_x = cut_x;
+  cut_shift_x.modifiers = ShiftCmd;
+  StandardMenuItem cut_without_action = cut_x;
+  cut_without_action.action = A::none;
+  // Linux leaves Hide Others out, so its shortcut clashes with nothing.
+  const StandardMenuItem hide_others_x{.kind = K::hide_others, .title = "Hide Others", .key_equivalent = "x",
+                                       .modifiers = Cmd, .action = A::hide_other_applications};
+  const struct {
+    std::string_view what;
+    std::vector<std::vector<StandardMenuItem>> submenus;
+    std::optional<std::string_view> error;
+  } cases[] = {
+      {"one action in two submenus", {{close_w}, {close_w}}, std::nullopt},
+      {"different keys", {{close_w, cut_shift_x}}, std::nullopt},
+      {"a hidden item's key", {{hide_others_x, cut_x}}, std::nullopt},
+      {"one action, two keys", {{close_w}, {close_x}}, "the items of win.close have different shortcuts"},
+      {"one key, two actions", {{close_x}, {cut_x}}, "the shortcut <Control>x belongs to both win.close and win.cut"},
+      {"no action", {{cut_without_action}}, "the menu item \"Cut\" has no action"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    AppMenu menu;
+    for (const auto& items : c.submenus) menu.submenus.push_back(Submenu{.title = "Menu", .items = items});
+    const Result<std::vector<LinuxMenuAction>> actions = linux_menu_actions(menu);
+    ASSERT_EQ(actions.has_value(), !c.error.has_value());
+    if (c.error) {
+      EXPECT_EQ(actions.error().message, *c.error);
+    }
+  }
+}
+
+TEST(LinuxLabel, DoublesUnderscoresOnly) {
+  const struct {
+    std::string_view shown;
+    std::string_view label;
+  } cases[] = {
+      {"", ""},
+      {"Quit Kestrova", "Quit Kestrova"},
+      {"_", "__"},
+      {"Tom_Jerry", "Tom__Jerry"},
+      {"a__b_", "a____b__"},
+      {"Tom & Jerry", "Tom & Jerry"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(linux_label(c.shown), c.label) << c.shown;
+  }
+}
+
 std::vector<K> kinds_of(const std::vector<const StandardMenuItem*>& items) {
   std::vector<K> kinds;
   for (const StandardMenuItem* item : items) kinds.push_back(item->kind);
