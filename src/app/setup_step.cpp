@@ -7,9 +7,12 @@
 namespace kestrova::app {
 
 Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string_view portal_host) {
-  shell::AppHandle handle = app;
   auto url = core::parse_url(login_url);
   if (!url) shell::fatal("valid portal URL: " + url.error().message);
+  // Found once here: the app state owns the opener and outlives the window's
+  // handler, which must not hold the handle (the state would then own itself).
+  const auto* opener = app.state<opener::ExternalOpener>();
+  if (!opener) return Error{"no external opener is registered"};
   return app.create_window(shell::WindowSpec{
       .label = std::string(PortalWindowLabel),
       .start_url = std::move(*url),
@@ -18,10 +21,7 @@ Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string
       .min_inner_size = PortalWindowMinimumSize,
       .max_inner_size = std::nullopt,
       .centred = true,
-      .on_navigation =
-          [handle, host = std::string(portal_host)](const core::Url& target) {
-            return NavigationPolicy(host, *handle.state<opener::ExternalOpener>())(target);
-          },
+      .on_navigation = NavigationPolicy(std::string(portal_host), *opener),
   });
 }
 
