@@ -43,6 +43,7 @@ import uuid
 
 Repo = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 SystemBundle = "/etc/ssl/certs/ca-certificates.crt"
+X11SocketDir = "/tmp/.X11-unix"
 PortalUrl = "https://localhost/login"
 LoadLimit = 60.0  # seconds a program gets to load the page
 ExitLimit = 5.0  # seconds a program gets to end after SIGTERM
@@ -92,6 +93,9 @@ def parse_args():
     parser.add_argument("--settle", type=float, default=2.0,
                         help="seconds after the load event for the first paint, before the idle time (default 2)")
     parser.add_argument("--idle", type=float, default=10.0, help="idle seconds measured after those (default 10)")
+    parser.add_argument("--sandbox-off", action="store_true",
+                        help="also run the app with WebKit's web process sandbox switched off (by WebKit's "
+                             "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS, here only) to show what the sandbox costs")
     parser.add_argument("--build-dir", default=os.path.join(Repo, "build-bench-localhost"),
                         help="build folder for the app with portal host localhost and the floor")
     parser.add_argument("--inside", metavar="WORKDIR", help=argparse.SUPPRESS)
@@ -299,12 +303,13 @@ def memory_kib(pid):
 
 
 def tree_sample(root):
-    """CPU seconds, PSS and USS KiB of the tree, by process name."""
+    """CPU seconds, PSS and USS KiB of the tree, and its process ids, by process name."""
     table = process_table()
     by_name = {}
     for pid in descendants(root, table):
         pss, uss = memory_kib(pid)
-        totals = by_name.setdefault(table[pid]["name"], {"cpu": 0.0, "pss": 0, "uss": 0})
+        totals = by_name.setdefault(table[pid]["name"], {"cpu": 0.0, "pss": 0, "uss": 0, "pids": set()})
+        totals["pids"].add(pid)
         totals["cpu"] += table[pid]["cpu"]
         totals["pss"] += pss
         totals["uss"] += uss
@@ -420,6 +425,11 @@ def run_once(portal, argv, session, shader_cache, settle, idle):
             samples["settled"] = tree_sample(program.pid)
             time.sleep(max(0.0, loaded_at + settle + idle - time.monotonic()))
             samples["idle"] = tree_sample(program.pid)
+            ended = [f"{name} ({pid})" for name, v in samples["load"].items()
+                     for pid in sorted(v["pids"] - samples["idle"].get(name, {"pids": set()})["pids"])]
+            if ended:
+                # A crashed web process takes its memory and CPU out of the figures.
+                raise RunFailed("after the load, " + ", ".join(ended) + " ended")
             return {"load_ms": (loaded_at - spawned_at) * 1000, "samples": samples}
         finally:
             portal.expect(None)
@@ -444,7 +454,17 @@ def table_row(label, cells, width=24):
     return f"{label:<22}" + "".join(f"{cell:>{width}}" for cell in cells)
 
 
-def print_report(programs, results, args):
+def ratio_cell(figures, floor_figures, key):
+    """Ratio of the medians, and the median of the ratios of runs of the same round."""
+    floor = {f["round"]: f[key] for f in floor_figures}
+    if not statistics.median(floor.values()):
+        return "-"
+    paired = [f[key] / floor[f["round"]] for f in figures if floor.get(f["round"])]
+    median_ratio = statistics.median(f[key] for f in figures) / statistics.median(floor.values())
+    return f"{median_ratio:.3f} ({statistics.median(paired):.3f})" if paired else f"{median_ratio:.3f}"
+
+
+def print_report(programs, results, args, load_average):
     names = [name for name, _ in programs if results[name]]
     labels = {
         "load_ms": "load event, ms",
@@ -455,21 +475,24 @@ def print_report(programs, results, args):
         "pss": "PSS after idle, MiB",
         "uss": "USS after idle, MiB",
     }
-    figures = {name: [{"load_ms": r["load_ms"], **measures(r["samples"])} for r in results[name]] for name in names}
+    figures = {name: [{"round": r["round"], "load_ms": r["load_ms"], **measures(r["samples"])} for r in results[name]]
+               for name in names}
     others = [name for name in names if name != "floor"]
     print(f"\nMedian (min-max) of {args.rounds} rounds, taken in turns after {args.warmup} unmeasured.")
     print(f"CPU is user+system of the process tree; the idle time starts {args.settle:g} s after the load event.")
-    print(table_row("", names + [f"{name}/floor" for name in others]))
+    print(f"Machine load average (1 min) at the start {load_average[0]:.1f}, at the end {os.getloadavg()[0]:.1f};")
+    print("other work on the machine stretches the wall-clock times.")
+    print(table_row("", names))
     for key, label in labels.items():
-        cells, medians = [], {}
-        for name in names:
-            values = [f[key] for f in figures[name]]
-            medians[name] = statistics.median(values)
-            cells.append(f"{medians[name]:.1f} ({min(values):.1f}-{max(values):.1f})")
-        for name in others:
-            floor = medians.get("floor")
-            cells.append(f"{medians[name] / floor:.3f}" if floor else "-")
-        print(table_row(label, cells))
+        values = {name: [f[key] for f in figures[name]] for name in names}
+        print(table_row(label, [f"{statistics.median(v):.1f} ({min(v):.1f}-{max(v):.1f})" for v in values.values()]))
+
+    if "floor" in figures and others:
+        print("\nRatios to the floor: of the medians (and the median of each round's own ratio, which")
+        print("the machine's changing load affects less).")
+        print(table_row("", [f"{name}/floor" for name in others]))
+        for key, label in labels.items():
+            print(table_row(label, [ratio_cell(figures[name], figures["floor"], key) for name in others]))
 
     print(f"\nBy process name, medians (CPU ms; memory MiB after idle). The app's main thread is named \"main\".")
     keys = ("cpu", "settle", "idle", "pss", "uss")
@@ -486,24 +509,32 @@ def inside(args):
     workdir = args.inside
     bring_up_loopback()
     run_checked(["mount", "--bind", os.path.join(workdir, "bundle.crt"), SystemBundle])
+    # The bench's displays' sockets, apart from other X servers on the machine: the web
+    # process sandbox reaches a display by this path, and another server taking the same
+    # display number in another network namespace would otherwise answer it.
+    os.makedirs(X11SocketDir, mode=0o1777, exist_ok=True)
+    run_checked(["mount", "-t", "tmpfs", "-o", "mode=1777", "bench-x11", X11SocketDir])
     become_subreaper()
     # The machine may be busy with other work; the programs under test (and the
     # portal and displays they wait on) come first, so wall-clock times are theirs.
     os.nice(-20)
     portal = Portal(workdir)
 
-    programs = [("app", [os.path.join(args.build_dir, "src", "app", "kestrova")]),
-                ("floor", [os.path.join(args.build_dir, "bench", "startup_floor"), PortalUrl])]
+    app = os.path.join(args.build_dir, "src", "app", "kestrova")
+    programs = [("app", [app]), ("floor", [os.path.join(args.build_dir, "bench", "startup_floor"), PortalUrl])]
     minibrowser = minibrowser_path()
     if minibrowser:
         programs.append(("MiniBrowser", [minibrowser, PortalUrl]))
     else:
         print("startup_bench: WebKitGTK's MiniBrowser (package libwebkit2gtk-4.1-0) is not there; skipping it")
+    if args.sandbox_off:
+        programs.append(("app-nosandbox", ["env", "WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS=1", app]))
 
     shader_cache = os.path.join(workdir, "mesa_shader_cache")
     os.mkdir(shader_cache)
     results = {name: [] for name, _ in programs}
     failures = 0
+    load_average = os.getloadavg()
     for round_number in range(args.warmup + args.rounds):
         measured = round_number >= args.warmup
         for name, argv in programs:
@@ -522,9 +553,9 @@ def inside(args):
                       f"then {m['settle']:6.1f} ms  idle {m['idle']:6.1f} ms  "
                       f"pss {m['pss_load']:6.1f}/{m['pss']:6.1f} MiB", flush=True)
                 if measured:
-                    results[name].append(result)
+                    results[name].append({"round": round_number, **result})
             shutil.rmtree(session, ignore_errors=True)
-    print_report(programs, results, args)
+    print_report(programs, results, args, load_average)
     return 1 if failures else 0
 
 
