@@ -12,6 +12,8 @@ packages=(
   bubblewrap xdg-dbus-proxy xdg-utils
   # End-to-end tests: a display, input, window queries, a session bus, certificates.
   xvfb xauth xdotool x11-utils dbus dbus-x11 openssl ca-certificates
+  # A window manager for the tests of full screen, maximised and minimised.
+  openbox
 )
 
 missing=()

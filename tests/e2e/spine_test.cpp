@@ -89,16 +89,28 @@ TEST(AppStart, WithoutADisplaySaysSoInOneLineAndFails) {
 }
 
 TEST(AppStart, SecondLaunchOpensNoSecondWindow) {
+  // The app takes no arguments: URLs and files handed to a second launch
+  // change nothing either.
+  const std::vector<std::vector<std::string>> launches = {
+      {},
+      {"https://example.com/elsewhere", "/etc/hosts"},
+      {"--gapplication-service"},
+  };
   AppProcess first(KESTROVA_APP);
   X11Client x11;
-  ASSERT_TRUE(x11.wait_for_window(first.pid(), Title));
-  AppProcess second(KESTROVA_APP);
-  const auto second_status = second.wait_for_exit();
-  ASSERT_TRUE(second_status) << "the second launch kept running";
-  EXPECT_EQ(second_status->code, 0);
-  EXPECT_EQ(x11.count_windows(second.pid()), 0);
-  EXPECT_EQ(x11.count_windows(first.pid()), 1);
-  EXPECT_TRUE(first.running());
+  const auto window = x11.wait_for_window(first.pid(), Title);
+  ASSERT_TRUE(window) << first.standard_error();
+  for (const auto& arguments : launches) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    AppProcess second(KESTROVA_APP, {.arguments = arguments});
+    const auto second_status = second.wait_for_exit();
+    ASSERT_TRUE(second_status) << "the second launch kept running";
+    EXPECT_EQ(second_status->code, 0) << second.standard_error();
+    EXPECT_EQ(x11.count_windows(second.pid()), 0);
+    EXPECT_EQ(x11.count_windows(first.pid()), 1);
+    EXPECT_EQ(x11.title(*window), Title);
+    EXPECT_TRUE(first.running());
+  }
   kill(first.pid(), SIGTERM);
   ASSERT_TRUE(first.wait_for_exit());
 }

@@ -3,8 +3,10 @@
 
 #include <csignal>
 
+#include "menu/activation.h"
 #include "shell/app_state.h"
 #include "shell/gtk/backend.h"
+#include "shell/gtk/menu_bar.h"
 #include "shell/gtk/web_context.h"
 #include "shell/startup.h"
 
@@ -19,35 +21,23 @@ Backend& backend_of(AppHandle& app) { return *app.internals().backend; }
 AppHandle* new_handle_data(const AppHandle& app) { return new AppHandle(app); }
 void free_handle_data(gpointer data, GClosure*) { delete static_cast<AppHandle*>(data); }
 
-void on_quit_action(GSimpleAction*, GVariant*, gpointer data) {
-  g_application_quit(G_APPLICATION(backend_of(*static_cast<AppHandle*>(data)).application));
-}
-
 gboolean on_quit_signal(gpointer data) {
   g_application_quit(G_APPLICATION(data));
   return G_SOURCE_CONTINUE;
 }
 
-void on_startup(GApplication* application, gpointer data) {
-  auto& app = *static_cast<AppHandle*>(data);
-  GSimpleAction* quit = g_simple_action_new("quit", nullptr);
-  g_signal_connect_data(quit, "activate", G_CALLBACK(on_quit_action), new_handle_data(app),
-                        free_handle_data, GConnectFlags{});
-  g_action_map_add_action(G_ACTION_MAP(application), G_ACTION(quit));
-  g_object_unref(quit);
-  const char* const quit_keys[] = {"<Control>q", nullptr};
-  gtk_application_set_accels_for_action(GTK_APPLICATION(application), "app.quit", quit_keys);
-  const char* const close_keys[] = {"<Control>w", nullptr};
-  gtk_application_set_accels_for_action(GTK_APPLICATION(application), "win.close", close_keys);
-}
+void on_startup(GApplication*, gpointer data) { install_menu_bar(*static_cast<AppHandle*>(data)); }
 
 void on_activate(GApplication*, gpointer data) {
   auto& app = *static_cast<AppHandle*>(data);
   auto& backend = backend_of(app);
   if (backend.launched) {
     // A second launch activates this instance: show what is there, make nothing new.
-    deliver(app, run_event::Reopen{.has_visible_windows = !backend.windows.empty()});
-    for (auto& [label, entry] : backend.windows) gtk_window_present(entry->window);
+    const bool window_exists = !backend.windows.empty();
+    deliver(app, run_event::Reopen{.has_visible_windows = window_exists});
+    if (menu::on_second_launch(window_exists) == menu::SecondLaunchAction::present_existing) {
+      for (auto& [label, entry] : backend.windows) gtk_window_present(entry->window);
+    }
     return;
   }
   backend.launched = true;
@@ -95,6 +85,15 @@ Status start_backend(AppHandle& app) {
   auto backend = std::make_shared<Backend>();
   app.internals().backend = backend;
   const auto& settings = app.settings();
+  // The desktop's name for the running application; set once per process.
+  if (g_strcmp0(g_get_application_name(), settings.product_name.c_str()) != 0) {
+    g_set_application_name(settings.product_name.c_str());
+  }
+  if (auto menu_bar = build_menu_bar(settings); menu_bar) {
+    backend->menu_bar = *menu_bar;
+  } else {
+    return menu_bar.error();
+  }
   backend->application = gtk_application_new(settings.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
   if (auto context = create_web_context(settings); context) {
     backend->web_context = *context;

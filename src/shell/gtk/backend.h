@@ -22,10 +22,14 @@ struct WindowEntry {
   NavigationHandler on_navigation;
 };
 
+struct MenuBar;
+
 struct Backend {
   GtkApplication* application = nullptr;
   // Made before any web view, so the sandbox and the stores apply to all.
   WebKitWebContext* web_context = nullptr;
+  // Built with the application, installed when it starts up.
+  std::shared_ptr<MenuBar> menu_bar;
   RunEventHandler handler;
   bool launched = false;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;

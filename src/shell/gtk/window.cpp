@@ -3,6 +3,7 @@
 
 #include "shell/app_state.h"
 #include "shell/gtk/backend.h"
+#include "shell/gtk/menu_bar.h"
 #include "shell/gtk/web_view.h"
 
 namespace kestrova::shell {
@@ -27,8 +28,6 @@ void on_destroy(GtkWidget*, gpointer data) {
   d->app.internals().backend->windows.erase(label);
   deliver(d->app, run_event::WindowDestroyed{label});
 }
-
-void on_close_action(GSimpleAction*, GVariant*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); }
 
 // The primary monitor's work area in physical pixels and its scale.
 std::pair<Rect, std::int32_t> primary_work_area(GtkWindow* window) {
@@ -72,11 +71,6 @@ Status AppHandle::create_window(const WindowSpec& spec) {
     gtk_window_move(entry->window, at.x, at.y);
   }
 
-  GSimpleAction* close = g_simple_action_new("close", nullptr);
-  g_signal_connect(close, "activate", G_CALLBACK(on_close_action), entry->window);
-  g_action_map_add_action(G_ACTION_MAP(entry->window), G_ACTION(close));
-  g_object_unref(close);
-
   g_signal_connect_data(entry->window, "delete-event", G_CALLBACK(on_delete_event),
                         new WindowData{*this, entry}, free_window_data, GConnectFlags{});
   g_signal_connect_data(entry->window, "destroy", G_CALLBACK(on_destroy), new WindowData{*this, entry},
@@ -90,6 +84,7 @@ Status AppHandle::create_window(const WindowSpec& spec) {
   entry->web_view = create_web_view(*this, *entry);
   gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->web_view));
   gtk_widget_show(GTK_WIDGET(entry->web_view));
+  add_window_menu_actions(*this, *entry);
   webkit_web_view_load_uri(entry->web_view, spec.start_url.href().c_str());
   return Ok{};
 }

@@ -30,7 +30,9 @@ AppProcess::AppProcess(const std::string& program, Options options) {
   } else {
     posix_spawn_file_actions_addopen(&actions, 2, stderr_path_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   }
-  char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+  std::vector<char*> argv{const_cast<char*>(program.c_str())};
+  for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
+  argv.push_back(nullptr);
   std::vector<char*> env;
   for (char** var = environ; *var; ++var) {
     if (!(options.without_display && (g_str_has_prefix(*var, "DISPLAY=") || g_str_has_prefix(*var, "WAYLAND_DISPLAY=")))) {
@@ -38,7 +40,7 @@ AppProcess::AppProcess(const std::string& program, Options options) {
     }
   }
   env.push_back(nullptr);
-  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, env.data()) != 0) pid_ = -1;
+  if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);
 }
 

@@ -20,6 +20,8 @@ class AppProcess {
     bool close_stdout = false;
     bool close_stderr = false;
     bool without_display = false;
+    // Command-line arguments after the program's name.
+    std::vector<std::string> arguments;
   };
   // Starts `program`; standard error goes to a file unless closed.
   explicit AppProcess(const std::string& program, Options options);

@@ -1,0 +1,390 @@
+// The menu bar in the portal window: what it shows, its shortcuts on a real
+// page with real keys, the window commands and the About dialog.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "support/main_loop.h"
+#include "support/page.h"
+#include "support/portal_app.h"
+#include "support/x11.h"
+
+#include <X11/Xatom.h>
+#include <gdk/gdkx.h>  // last: Xlib defines macros such as Status
+
+extern char** environ;
+
+namespace kestrova::testing {
+namespace {
+
+// One entry of a shown menu: its label and shortcut, or "-" for a separator.
+struct Shown {
+  std::string label;
+  std::string accelerator;  // as gtk_accelerator_name writes it; empty for none
+
+  friend bool operator==(const Shown&, const Shown&) = default;
+  friend std::ostream& operator<<(std::ostream& out, const Shown& shown) {
+    return out << shown.label << (shown.accelerator.empty() ? "" : " [" + shown.accelerator + "]");
+  }
+};
+
+std::string canonical(const char* accelerator) {
+  guint key = 0;
+  GdkModifierType modifiers{};
+  gtk_accelerator_parse(accelerator, &key, &modifiers);
+  gchar* name = gtk_accelerator_name(key, modifiers);
+  std::string text = name;
+  g_free(name);
+  return text;
+}
+
+void find_menu_bar(GtkWidget* widget, gpointer found) {
+  auto& menu_bar = *static_cast<GtkWidget**>(found);
+  if (menu_bar) return;
+  if (GTK_IS_MENU_BAR(widget)) {
+    menu_bar = widget;
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), find_menu_bar, found);
+  }
+}
+
+GtkWidget* menu_bar_of(GtkWindow* window) {
+  GtkWidget* menu_bar = nullptr;
+  gtk_container_forall(GTK_CONTAINER(window), find_menu_bar, &menu_bar);
+  return menu_bar;
+}
+
+std::vector<GtkWidget*> children_of(GtkWidget* shell) {
+  std::vector<GtkWidget*> children;
+  GList* list = gtk_container_get_children(GTK_CONTAINER(shell));
+  for (GList* l = list; l; l = l->next) children.push_back(GTK_WIDGET(l->data));
+  g_list_free(list);
+  return children;
+}
+
+Shown shown(GtkWidget* item) {
+  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return {"-", ""};
+  Shown entry{gtk_menu_item_get_label(GTK_MENU_ITEM(item)), ""};
+  GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
+  guint key = 0;
+  GdkModifierType modifiers{};
+  if (GTK_IS_ACCEL_LABEL(child)) gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &key, &modifiers);
+  if (key != 0) {
+    gchar* name = gtk_accelerator_name(key, modifiers);
+    entry.accelerator = name;
+    g_free(name);
+  }
+  return entry;
+}
+
+// The item reached by following `path` of labels from the menu bar.
+GtkMenuItem* menu_item(GtkWindow* window, const std::vector<std::string>& path) {
+  GtkWidget* shell = menu_bar_of(window);
+  GtkMenuItem* found = nullptr;
+  for (const std::string& label : path) {
+    if (!shell) return nullptr;
+    found = nullptr;
+    for (GtkWidget* child : children_of(shell)) {
+      if (GTK_IS_MENU_ITEM(child) && !GTK_IS_SEPARATOR_MENU_ITEM(child) &&
+          g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(child)), label.c_str()) == 0) {
+        found = GTK_MENU_ITEM(child);
+      }
+    }
+    if (!found) return nullptr;
+    shell = gtk_menu_item_get_submenu(found);
+  }
+  return found;
+}
+
+Window xid_of(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
+
+bool has_state(GtkWindow* window, GdkWindowState state) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  return surface && (gdk_window_get_state(surface) & state);
+}
+
+GtkAboutDialog* open_about_dialog() {
+  GtkAboutDialog* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    if (GTK_IS_ABOUT_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
+      EXPECT_EQ(found, nullptr) << "more than one About dialog";
+      found = GTK_ABOUT_DIALOG(l->data);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+TEST(MenuBar, ShowsEachSubmenuWithLinuxShortcuts) {
+  const std::string ctrl_w = canonical("<Control>w");
+  const struct {
+    std::string title;
+    std::vector<Shown> items;
+  } expected[] = {
+      {"Kestrova",
+       {{"About Kestrova", ""},
+        {"-", ""},
+        {"Hide Kestrova", canonical("<Control>h")},
+        {"-", ""},
+        {"Quit Kestrova", canonical("<Control>q")}}},
+      {"File", {{"Close Window", ctrl_w}}},
+      {"Edit",
+       {{"Undo", canonical("<Control>z")},
+        {"Redo", canonical("<Control><Shift>z")},
+        {"-", ""},
+        {"Cut", canonical("<Control>x")},
+        {"Copy", canonical("<Control>c")},
+        {"Paste", canonical("<Control>v")},
+        {"Select All", canonical("<Control>a")}}},
+      {"View", {{"Toggle Full Screen", canonical("F11")}}},
+      {"Window",
+       {{"Minimize", canonical("<Control>m")}, {"Zoom", ""}, {"-", ""}, {"Close Window", ctrl_w}}},
+      {"Help", {}},
+  };
+
+  TestPortal portal;
+  portal.add_page("/login", "<!doctype html><title>Login</title>");
+  PortalApp app(portal);
+  ASSERT_TRUE(app.window());
+  GtkWidget* menu_bar = menu_bar_of(app.window());
+  ASSERT_TRUE(menu_bar) << "the portal window shows no menu bar";
+  ASSERT_TRUE(gtk_widget_get_mapped(menu_bar));
+  const std::vector<GtkWidget*> submenus = children_of(menu_bar);
+  ASSERT_EQ(submenus.size(), std::size(expected));
+  for (std::size_t i = 0; i < submenus.size(); ++i) {
+    SCOPED_TRACE(expected[i].title);
+    EXPECT_EQ(gtk_menu_item_get_label(GTK_MENU_ITEM(submenus[i])), expected[i].title);
+    EXPECT_TRUE(gtk_widget_is_sensitive(submenus[i]));
+    GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(submenus[i]));
+    ASSERT_TRUE(submenu);
+    std::vector<Shown> items;
+    for (GtkWidget* item : children_of(submenu)) {
+      if (!gtk_widget_get_visible(item)) continue;
+      items.push_back(shown(item));
+      EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(item) || gtk_widget_is_sensitive(item)) << items.back();
+    }
+    EXPECT_EQ(items, expected[i].items);
+  }
+}
+
+// A page with two text fields that counts the clipboard events it sees.
+constexpr const char* TwoFieldsPage =
+    "<!doctype html><title>Notes</title>"
+    "<input id=a value='Kestrova note'><input id=b>"
+    "<script>window.seen = {copy: 0, paste: 0, cut: 0};"
+    "for (const type of ['copy', 'paste', 'cut']) addEventListener(type, () => seen[type]++, true);</script>";
+
+// One step of editing the two fields: a script that sets it up, or an edit
+// given by its shortcut and its Edit item, with the effect the page shows.
+struct EditStep {
+  const char* script;
+  const char* keys;
+  const char* item;
+  const char* effect;
+};
+
+constexpr EditStep CopyPasteUndoRedoCut[] = {
+    {"a.focus()", nullptr, nullptr, nullptr},
+    {nullptr, "ctrl+a", "Select All", "a.selectionStart === 0 && a.selectionEnd === a.value.length"},
+    {nullptr, "ctrl+c", "Copy", "seen.copy === 1"},
+    {"b.focus()", nullptr, nullptr, nullptr},
+    {nullptr, "ctrl+v", "Paste", "b.value === 'Kestrova note'"},
+    {nullptr, "ctrl+z", "Undo", "b.value === ''"},
+    {nullptr, "ctrl+shift+z", "Redo", "b.value === 'Kestrova note'"},
+    {nullptr, "ctrl+a", "Select All", "b.selectionStart === 0 && b.selectionEnd === b.value.length"},
+    {nullptr, "ctrl+x", "Cut", "b.value === '' && seen.cut === 1"},
+};
+
+// Edits with real keys while the page has focus (WebKit takes Ctrl+A/C/V/X
+// in a text field itself, the menu Ctrl+Z and Ctrl+Shift+Z), or with the
+// Edit items.
+class Editing : public ::testing::TestWithParam<bool> {
+ protected:
+  bool by_keys() const { return GetParam(); }
+};
+
+TEST_P(Editing, CopiesPastesUndoesRedoesAndCutsBetweenTwoFields) {
+  TestPortal portal;
+  portal.add_page("/login", TwoFieldsPage);
+  PortalApp app(portal);
+  ASSERT_TRUE(app.web_view());
+  ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
+  // As after a click into the page: keys go to the web view.
+  gtk_widget_grab_focus(GTK_WIDGET(app.web_view()));
+  X11Client x11;
+  for (const EditStep& step : CopyPasteUndoRedoCut) {
+    if (step.script) {
+      ASSERT_TRUE(evaluate_json(app.web_view(), step.script)) << step.script;
+      continue;
+    }
+    SCOPED_TRACE(by_keys() ? step.keys : step.item);
+    if (by_keys()) {
+      x11.press_keys(xid_of(app.window()), step.keys);
+    } else {
+      GtkMenuItem* item = menu_item(app.window(), {"Edit", step.item});
+      ASSERT_TRUE(item);
+      gtk_menu_item_activate(item);
+    }
+    ASSERT_TRUE(wait_for_condition(app.web_view(), step.effect)) << "not seen: " << step.effect;
+  }
+  // Each edit acted once, whoever took it.
+  EXPECT_EQ(evaluate_json(app.web_view(), "[a.value, seen.copy, seen.paste, seen.cut]"),
+            R"(["Kestrova note",1,1,1])");
+}
+
+INSTANTIATE_TEST_SUITE_P(KeysAndItems, Editing, ::testing::Values(true, false),
+                         [](const auto& test) { return test.param ? "ByKeys" : "ByEditItems"; });
+
+// The File and the Window submenu each have a Close Window item.
+class CloseWindowItem : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(CloseWindowItem, ClosesTheWindowAsItsCloseButtonDoes) {
+  TestPortal portal;
+  portal.add_page("/login", "<!doctype html><title>Login</title>");
+  PortalApp app(portal);
+  ASSERT_TRUE(app.window());
+  int delete_events = 0;
+  g_signal_connect_swapped(app.window(), "delete-event", G_CALLBACK(+[](int* count) {
+                             ++*count;
+                             return FALSE;
+                           }),
+                           &delete_events);
+  GtkMenuItem* item = menu_item(app.window(), {GetParam(), "Close Window"});
+  ASSERT_TRUE(item);
+  gtk_menu_item_activate(item);
+  EXPECT_TRUE(wait_until([&] { return app.window() == nullptr; }));
+  EXPECT_EQ(delete_events, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(FileAndWindow, CloseWindowItem, ::testing::Values("File", "Window"));
+
+TEST(AboutItem, ShowsOneDialogWithNameAndVersionOnly) {
+  TestPortal portal;
+  portal.add_page("/login", "<!doctype html><title>Login</title>");
+  PortalApp app(portal);
+  ASSERT_TRUE(app.window());
+  GtkMenuItem* about = menu_item(app.window(), {"Kestrova", "About Kestrova"});
+  ASSERT_TRUE(about);
+  gtk_menu_item_activate(about);
+  GtkAboutDialog* dialog = nullptr;
+  ASSERT_TRUE(wait_until([&] { return (dialog = open_about_dialog()) != nullptr; }));
+  EXPECT_STREQ(gtk_window_get_title(GTK_WINDOW(dialog)), "About Kestrova");
+  EXPECT_STREQ(gtk_about_dialog_get_program_name(dialog), "Kestrova");
+  EXPECT_STREQ(gtk_about_dialog_get_version(dialog), "0.1.0");
+  EXPECT_EQ(gtk_about_dialog_get_copyright(dialog), nullptr);
+  EXPECT_EQ(gtk_about_dialog_get_comments(dialog), nullptr);
+  EXPECT_EQ(gtk_about_dialog_get_website(dialog), nullptr);
+  EXPECT_EQ(gtk_about_dialog_get_license(dialog), nullptr);
+  EXPECT_EQ(gtk_about_dialog_get_authors(dialog), nullptr);
+  EXPECT_EQ(gtk_about_dialog_get_documenters(dialog), nullptr);
+  EXPECT_EQ(gtk_about_dialog_get_artists(dialog), nullptr);
+  EXPECT_EQ(gtk_about_dialog_get_translator_credits(dialog), nullptr);
+  EXPECT_EQ(gtk_window_get_transient_for(GTK_WINDOW(dialog)), app.window());
+  // It is not one of the application's windows: it never holds the app open.
+  EXPECT_EQ(gtk_window_get_application(GTK_WINDOW(dialog)), nullptr);
+
+  // Chosen again, the same dialog comes forward.
+  gtk_menu_item_activate(about);
+  EXPECT_EQ(open_about_dialog(), dialog);
+
+  gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
+  EXPECT_TRUE(wait_until([] { return open_about_dialog() == nullptr; }));
+}
+
+// An EWMH window manager for this process's display: full screen, maximised
+// and minimised are states the window manager grants.
+class WindowManager {
+ public:
+  WindowManager() {
+    char program[] = "openbox";
+    char sm_disable[] = "--sm-disable";
+    char* argv[] = {program, sm_disable, nullptr};
+    if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
+  }
+  ~WindowManager() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      waitpid(pid_, nullptr, 0);
+    }
+  }
+
+  // Waits until the window manager has announced itself on the root window.
+  bool wait_until_running() {
+    if (pid_ <= 0) return false;
+    // GDK then hears of root property changes, which wakes the loop.
+    GdkWindow* root = gdk_get_default_root_window();
+    gdk_window_set_events(root, GdkEventMask(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
+    Display* display = gdk_x11_get_default_xdisplay();
+    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    return wait_until([&] {
+      Atom type;
+      int format;
+      unsigned long count, after;
+      unsigned char* data = nullptr;
+      const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
+                                            &type, &format, &count, &after, &data) == Success &&
+                         data && count == 1;
+      if (data) XFree(data);
+      return found;
+    });
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+TEST(WindowCommands, ChangeTheWindowStateAndBack) {
+  WindowManager window_manager;
+  ASSERT_TRUE(window_manager.wait_until_running()) << "openbox did not start (scripts/setup.sh installs it)";
+  TestPortal portal;
+  portal.add_page("/login", "<!doctype html><title>Login</title><input id=field autofocus>");
+  PortalApp app(portal);
+  ASSERT_TRUE(app.window());
+  ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
+  gtk_widget_grab_focus(GTK_WIDGET(app.web_view()));
+  X11Client x11;
+
+  using Do = std::function<void()>;
+  const auto keys = [&](const char* combination) -> Do {
+    return [&x11, &app, combination] { x11.press_keys(xid_of(app.window()), combination); };
+  };
+  const auto item = [&](std::vector<std::string> path) -> Do {
+    return [&app, path] {
+      GtkMenuItem* found = menu_item(app.window(), path);
+      ASSERT_TRUE(found);
+      gtk_menu_item_activate(found);
+    };
+  };
+  const Do present = [&app] { gtk_window_present(app.window()); };
+  const struct {
+    const char* what;
+    Do command;
+    GdkWindowState state;
+    Do undo;
+  } cases[] = {
+      {"F11", keys("F11"), GDK_WINDOW_STATE_FULLSCREEN, keys("F11")},
+      {"View > Toggle Full Screen", item({"View", "Toggle Full Screen"}), GDK_WINDOW_STATE_FULLSCREEN,
+       item({"View", "Toggle Full Screen"})},
+      {"Window > Zoom", item({"Window", "Zoom"}), GDK_WINDOW_STATE_MAXIMIZED, item({"Window", "Zoom"})},
+      {"Ctrl+M", keys("ctrl+m"), GDK_WINDOW_STATE_ICONIFIED, present},
+      {"Ctrl+H", keys("ctrl+h"), GDK_WINDOW_STATE_ICONIFIED, present},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    ASSERT_TRUE(wait_until([&] { return gtk_window_is_active(app.window()); }));
+    c.command();
+    EXPECT_TRUE(wait_until([&] { return has_state(app.window(), c.state); })) << "not entered";
+    c.undo();
+    EXPECT_TRUE(wait_until([&] { return !has_state(app.window(), c.state); })) << "not left";
+  }
+}
+
+}  // namespace
+}  // namespace kestrova::testing
