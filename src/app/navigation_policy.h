@@ -1,7 +1,6 @@
 // Which navigations stay in the portal window, and which go to the desktop.
 #pragma once
 
-#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,8 +11,7 @@
 namespace kestrova::app {
 
 // Schemes whose URLs leave the window for the desktop's default handlers.
-inline constexpr std::array<std::string_view, 4> HandOffSchemes = {"http", "https", "mailto",
-                                                                   "tel"};
+using opener::HandOffSchemes;
 
 struct NavigationDecision {
   bool allow = false;                    // the window may load the URL

@@ -2,6 +2,7 @@
 // application with the URL as its one argument.
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -12,6 +13,9 @@ namespace kestrova::opener {
 
 // The desktop's "open this with the default handler" program.
 inline constexpr std::string_view DefaultLauncher = "/usr/bin/xdg-open";
+
+// Schemes whose URLs go to the desktop's default handlers.
+inline constexpr std::array<std::string_view, 4> HandOffSchemes = {"http", "https", "mailto", "tel"};
 
 // Runs one program per request and waits for it. Holds nothing but the
 // launcher path, so one instance may serve several threads at once.

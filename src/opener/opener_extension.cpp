@@ -1,14 +1,60 @@
 #include "opener/opener_extension.h"
 
+#include <algorithm>
+#include <span>
+#include <thread>
+
+#include "core/embedded_file.h"
+#include "core/url.h"
+
 namespace kestrova::opener {
+
+extern const std::span<const core::EmbeddedFile> OpenerScripts;
+
+namespace {
+
+std::string link_click_script() {
+  const auto& file = OpenerScripts.front();
+  return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
+}
+
+// Runs the launcher, which waits for its program, away from the main thread.
+void open_url(const shell::CommandCall& call, shell::Respond respond) {
+  auto target = page_open_target(call.args);
+  if (!target) return respond(shell::Reply::failure(target.error().message));
+  const auto* opener = call.app.state<ExternalOpener>();
+  if (!opener) return respond(shell::Reply::failure("no external opener is registered"));
+  std::thread([opener = *opener, target = std::move(*target), respond = std::move(respond)] {
+    const auto opened = opener.open_url(target);
+    respond(opened ? shell::Reply::success(nullptr) : shell::Reply::failure(opened.error().message));
+  }).detach();
+}
+
+}  // namespace
+
+Result<std::string> page_open_target(const shell::PageBody& args) {
+  const auto url_text = shell::text_arg(args, "url");
+  if (!url_text) return url_text.error();
+  const auto object = shell::object_args(args);
+  if (const auto with = object->find("with"); with != object->end() && !with->is_null()) {
+    return Error{"not allowed to open with a named program"};
+  }
+  const auto url = core::parse_url(*url_text);
+  if (!url) return Error{"not a valid URL: " + url.error().message};
+  if (std::ranges::find(HandOffSchemes, url->scheme) == HandOffSchemes.end()) {
+    return Error{"not allowed to open URLs of the scheme " + url->scheme};
+  }
+  return url->href();
+}
 
 shell::Extension opener_extension(std::string launcher) {
   return shell::Extension{
       .name = std::string(OpenerExtensionName),
-      .page_script = {},
+      .page_script = link_click_script(),
       .on_build = [launcher = std::move(launcher)](shell::AppHandle& app) {
         app.manage(std::make_shared<ExternalOpener>(launcher));
       },
+      .commands = {{"open_url", open_url}},
   };
 }
 

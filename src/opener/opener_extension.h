@@ -8,8 +8,15 @@ namespace kestrova::opener {
 
 inline constexpr std::string_view OpenerExtensionName = "opener";
 
+// What a page's "open_url" request may open: the "url" argument, when it is
+// a URL of a hand-off scheme. A page may not name the program that opens it
+// ("with"): that would let outside input choose what runs.
+Result<std::string> page_open_target(const shell::PageBody& args);
+
 // Registers an ExternalOpener on `launcher` with the application when it is
-// built, reachable as app.state<ExternalOpener>().
+// built, reachable as app.state<ExternalOpener>(); places the link-click
+// script in pages; and offers pages the command "open_url", which hands
+// the target to the opener off the main thread.
 shell::Extension opener_extension(std::string launcher = std::string(DefaultLauncher));
 
 }  // namespace kestrova::opener

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "shell/app_state.h"
+#include "shell/startup.h"
 
 namespace kestrova::shell {
 
@@ -19,7 +20,24 @@ void* AppHandle::state_erased(std::type_index type) const {
   return found == state_->managed.end() ? nullptr : found->second.get();
 }
 
+std::optional<AppHandle> WeakAppHandle::lock() const {
+  if (auto state = state_.lock()) return AppHandle(std::move(state));
+  return std::nullopt;
+}
+
 void App::run(RunEventHandler handler) { std::exit(run_until_exit(std::move(handler))); }
+
+namespace {
+
+InvokeKey make_invoke_key() {
+  auto key = InvokeKey::generate();
+  if (!key) fatal("unable to make the page request key: " + key.error().message);
+  return *key;
+}
+
+}  // namespace
+
+Builder::Builder() : invoke_key_(make_invoke_key()) {}
 
 Builder& Builder::register_extension(Extension extension) {
   extensions_.push_back(std::move(extension));
@@ -31,11 +49,18 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Builder& Builder::commands(CommandTable commands) {
+  commands_ = std::move(commands);
+  return *this;
+}
+
 Result<App> Builder::build(const settings::AppSettings& settings) {
   auto state = std::make_shared<AppState>();
   state->settings = &settings;
   state->extensions = std::move(extensions_);
   state->setup = std::move(setup_);
+  state->invoke_key = invoke_key_;
+  state->app_commands = std::move(commands_);
   AppHandle handle(state);
   if (auto started = start_backend(handle); !started) return started.error();
   for (const auto& extension : state->extensions) {

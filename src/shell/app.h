@@ -14,7 +14,9 @@
 #include "core/result.h"
 #include "core/url.h"
 #include "settings/app_settings.h"
+#include "shell/command.h"
 #include "shell/geometry.h"
+#include "shell/invoke_key.h"
 
 namespace kestrova::shell {
 
@@ -71,6 +73,8 @@ struct Extension {
   std::string name;
   std::string page_script;
   std::function<void(AppHandle&)> on_build;
+  // The commands behind page request keys "plugin:<name>|<command>".
+  CommandTable commands;
 };
 
 struct AppState;
@@ -101,10 +105,23 @@ class AppHandle {
   AppState& internals() const { return *state_; }
 
  private:
+  friend class WeakAppHandle;
   void manage_erased(std::type_index type, std::shared_ptr<void> value);
   void* state_erased(std::type_index type) const;
 
   std::shared_ptr<AppState> state_;
+};
+
+// A reference to the application that does not keep it alive, for
+// callbacks that the application's own objects hold.
+class WeakAppHandle {
+ public:
+  explicit WeakAppHandle(const AppHandle& app) : state_(app.state_) {}
+  // The application, unless it has ended.
+  std::optional<AppHandle> lock() const;
+
+ private:
+  std::weak_ptr<AppState> state_;
 };
 
 class App {
@@ -123,13 +140,21 @@ class App {
 
 class Builder {
  public:
+  // Makes this launch's key for page requests; start-up stops when the
+  // system gives no entropy for it.
+  Builder();
   Builder& register_extension(Extension extension);
   Builder& setup(SetupStep step);
   // Creates the event loop and the application state, then runs each
   // extension's start-up routine in registration order.
   Result<App> build(const settings::AppSettings& settings);
+  // The application's own commands, behind page request keys without the
+  // "plugin:" prefix. This application defines none.
+  Builder& commands(CommandTable commands);
 
  private:
+  InvokeKey invoke_key_;
+  CommandTable commands_;
   std::vector<Extension> extensions_;
   SetupStep setup_;
 };

@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -18,6 +19,9 @@ struct AppState {
   const settings::AppSettings* settings = nullptr;
   std::vector<Extension> extensions;
   SetupStep setup;
+  // The key every page request must carry, made before the shell is built.
+  std::optional<InvokeKey> invoke_key;
+  CommandTable app_commands;
   std::map<std::type_index, std::shared_ptr<void>> managed;
   std::shared_ptr<Backend> backend;
   // Delivers an event (name, JSON payload) to the listeners that pages of the

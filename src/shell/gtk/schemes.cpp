@@ -1,6 +1,13 @@
-// The application's URL schemes: local content, answered from the asset table.
+// The application's URL schemes: local content, answered from the asset
+// table, and page requests.
+#include <memory>
+
 #include "assets/local_content.h"
+#include "shell/bridge_names.h"
 #include "shell/gtk/bridge_host.h"
+#include "shell/gtk/main_thread.h"
+#include "shell/gtk/weak_object.h"
+#include "shell/request_scheme.h"
 
 namespace kestrova::shell {
 namespace {
@@ -46,15 +53,69 @@ void on_local_content(WebKitURISchemeRequest* request, gpointer data) {
                                                    binding->window_origin));
 }
 
+core::HttpRequest http_request(WebKitURISchemeRequest* request) {
+  core::HttpRequest http;
+  const gchar* method = webkit_uri_scheme_request_get_http_method(request);
+  http.method = method ? method : "GET";
+  http.url = webkit_uri_scheme_request_get_uri(request);
+  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
+    soup_message_headers_foreach(
+        headers,
+        [](const char* name, const char* value, gpointer out) {
+          static_cast<core::HttpHeaders*>(out)->emplace_back(name, value);
+        },
+        &http.headers);
+  }
+  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
+    char chunk[65536];
+    gssize read = 0;
+    while ((read = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr)) > 0) {
+      http.body.append(chunk, static_cast<std::size_t>(read));
+    }
+    g_object_unref(body);
+  }
+  return http;
+}
+
+// The answer goes to the engine on the main thread, unless the web view
+// has gone; a request that is never answered is let go when its answer
+// function is.
+void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto host = static_cast<HostRef*>(data)->lock();
+  WebKitWebView* web_view = webkit_uri_scheme_request_get_web_view(request);
+  const auto* binding = host ? host->binding(web_view) : nullptr;
+  const auto app = host ? host->app() : std::nullopt;
+  if (!host || !app) return finish_unbound(request);
+
+  std::shared_ptr<WebKitURISchemeRequest> pending(
+      static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
+      [](WebKitURISchemeRequest* r) { on_main_thread([r] { g_object_unref(r); }); });
+  auto view = std::make_shared<WeakObject<WebKitWebView>>(web_view);
+  auto respond = [pending, view](core::HttpResponse response) {
+    on_main_thread([pending, view, response = std::move(response)] {
+      if (view->get()) finish_with(pending.get(), response);
+    });
+  };
+  std::optional<RequestSource> source;
+  if (binding) source.emplace(host->source(*app, *binding));
+  serve_request_scheme(http_request(request), source, host->handler(), std::move(respond));
+}
+
+void register_scheme(WebKitWebContext* context, std::string_view scheme, WebKitURISchemeRequestCallback callback,
+                     BridgeHost& host) {
+  const std::string name(scheme);
+  webkit_web_context_register_uri_scheme(context, name.c_str(), callback, new HostRef(host.weak_from_this()),
+                                         free_host_ref);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, name.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, name.c_str());
+}
+
 }  // namespace
 
 void register_schemes(WebKitWebContext* context, BridgeHost& host) {
-  const std::string local(assets::LocalContentScheme);
-  webkit_web_context_register_uri_scheme(context, local.c_str(), on_local_content,
-                                         new HostRef(host.weak_from_this()), free_host_ref);
-  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, local.c_str());
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, local.c_str());
+  register_scheme(context, assets::LocalContentScheme, on_local_content, host);
+  register_scheme(context, RequestScheme, on_page_request, host);
 }
 
 }  // namespace kestrova::shell

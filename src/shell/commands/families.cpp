@@ -1,0 +1,23 @@
+#include "shell/commands/families.h"
+
+#include "shell/commands/app_commands.h"
+#include "shell/commands/path_commands.h"
+#include "shell/commands/window_commands.h"
+
+namespace kestrova::shell {
+
+CommandFamilies shell_command_families(EventHub& hub) {
+  return {
+      {"app", app_commands()},
+      {"event", event_commands(hub)},
+      {"path", path_commands()},
+      {"window", window_commands()},
+      {"webview", webview_commands()},
+      {"image", {}},
+      {"menu", {}},
+      {"tray", {}},
+      {"resources", {}},
+  };
+}
+
+}  // namespace kestrova::shell

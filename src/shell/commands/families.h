@@ -1,0 +1,14 @@
+// The shell's own command families, by name.
+#pragma once
+
+#include "shell/command.h"
+#include "shell/commands/event_hub.h"
+
+namespace kestrova::shell {
+
+// app, event (on `hub`), path, window and webview; and image, menu, tray and
+// resources, which hold no command here: they deal in native images, menus,
+// tray icons and resource handles that no page of this application needs.
+CommandFamilies shell_command_families(EventHub& hub);
+
+}  // namespace kestrova::shell

@@ -1,0 +1,36 @@
+// The "window" and "webview" command families: what a page may learn about
+// the windows, web views and monitors, and the few things it may ask of them.
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/command.h"
+#include "shell/page_host.h"
+
+namespace kestrova::shell {
+
+nlohmann::json size_json(const Rect& rect);
+nlohmann::json position_json(const Rect& rect);
+nlohmann::json monitor_json(const MonitorInfo& monitor);
+
+// Dark when the desktop prefers dark or its theme's name says so
+// ("Adwaita-dark", "Adwaita:dark").
+Theme theme_from(bool prefers_dark, std::string_view theme_name);
+
+// The monitor whose area holds `point`, if any.
+std::optional<MonitorInfo> monitor_at(const std::vector<MonitorInfo>& monitors, Point point);
+
+// Queries of a window: the caller's, or the one its "label" argument names.
+// title, inner and outer size and position, scale_factor, the is_* flags,
+// theme; get_all_windows; the monitors and the cursor; and the actions
+// internal_toggle_maximize and start_dragging.
+CommandTable window_commands();
+
+// get_all_webviews, webview_position, webview_size and print.
+CommandTable webview_commands();
+
+}  // namespace kestrova::shell

@@ -1,0 +1,18 @@
+// Scripts the host runs in a page to call the page bridge.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kestrova::shell {
+
+// `value` as a JavaScript literal: its JSON text, with bytes that are not
+// UTF-8 replaced, since page-chosen texts may hold them.
+std::string js_literal(const nlohmann::json& value);
+
+// A call of the bridge's function `name` with `arguments` (a JSON array).
+std::string bridge_call(std::string_view name, const nlohmann::json& arguments);
+
+}  // namespace kestrova::shell

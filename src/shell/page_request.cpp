@@ -1,0 +1,78 @@
+#include "shell/page_request.h"
+
+#include <unistd.h>
+
+#include "assets/local_content.h"
+
+namespace kestrova::shell {
+namespace {
+
+constexpr std::string_view PluginPrefix = "plugin:";
+
+// One write, so the line is not interleaved; it names neither key, and
+// nothing of the request, which the page chose.
+void report_wrong_key() {
+  constexpr std::string_view Line = "kestrova: dropped a page request with a wrong invoke key\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, Line.data(), Line.size());
+}
+
+std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
+
+}  // namespace
+
+settings::RequestOrigin classify_origin(const core::Url& url) {
+  if (url.scheme == assets::LocalContentScheme && url.host == "localhost") {
+    return {settings::OriginKind::local, {}};
+  }
+  return {settings::OriginKind::remote, url.href()};
+}
+
+std::optional<PluginCommand> split_command_key(std::string_view key) {
+  if (!key.starts_with(PluginPrefix)) return std::nullopt;
+  key.remove_prefix(PluginPrefix.size());
+  const auto bar = key.find('|');
+  if (bar == std::string_view::npos) return PluginCommand{key, {}};
+  const auto rest = key.substr(bar + 1);
+  return PluginCommand{key.substr(0, bar), rest.substr(0, rest.find('|'))};
+}
+
+PageRequestHandler::PageRequestHandler(InvokeKey key, const settings::PagePermissionSet& permissions,
+                                       CommandFamilies families, CommandTable app_commands)
+    : key_(std::move(key)),
+      permissions_(permissions),
+      families_(std::move(families)),
+      app_commands_(std::move(app_commands)) {}
+
+void PageRequestHandler::handle(const PageRequest& request, const RequestSource& source, Respond respond) const {
+  const auto origin = classify_origin(request.url);
+  if (!key_.matches(request.key)) return report_wrong_key();
+
+  const auto plugin = split_command_key(request.command);
+  std::vector<settings::PermissionEntry> grants;
+  // The application has no permission definitions of its own, so a local
+  // page's keys without the prefix are not judged by the set.
+  if (plugin || origin.kind != settings::OriginKind::local) {
+    auto allowed = settings::resolve_access(permissions_, request.command, source.window_label,
+                                            source.webview_label, origin);
+    if (!allowed) return respond(Reply::failure("Command " + request.command + " not allowed by ACL"));
+    grants = std::move(*allowed);
+  }
+
+  const CommandTable* table = &app_commands_;
+  std::string_view name = request.command;
+  if (plugin) {
+    const auto family = families_.find(plugin->family);
+    if (family == families_.end()) {
+      return respond(Reply::failure("plugin " + std::string(plugin->family) + " not found"));
+    }
+    table = &family->second;
+    name = plugin->name;
+  }
+  const auto command = table->find(name);
+  if (command == table->end()) return respond(Reply::failure(not_found(name)));
+  command->second(CommandCall{source.app, source.host, source.window_label, source.webview_label, request.args,
+                              grants},
+                  std::move(respond));
+}
+
+}  // namespace kestrova::shell

@@ -1,0 +1,152 @@
+#include "shell/request_scheme.h"
+
+#include <charconv>
+
+#include "core/percent.h"
+#include "shell/bridge_names.h"
+#include "shell/page_call.h"
+
+namespace kestrova::shell {
+namespace {
+
+core::HttpResponse text_answer(int status, std::string body) {
+  return {status, {{"Content-Type", "text/plain"}}, std::move(body)};
+}
+
+core::HttpResponse failure(std::string body) { return text_answer(500, std::move(body)); }
+
+// What a header value must be to be read as text: visible ASCII, spaces or tabs.
+bool is_header_text(std::string_view value) {
+  for (const unsigned char c : value) {
+    if (c != '\t' && (c < 0x20 || c > 0x7E)) return false;
+  }
+  return true;
+}
+
+// The value of a required header that must be text.
+Result<std::string_view> header_text(const core::HttpHeaders& headers, std::string_view name) {
+  const auto value = core::find_header(headers, name);
+  if (!value) return Error{"missing " + std::string(name) + " header"};
+  if (!is_header_text(*value)) return Error{std::string(name) + " header value must be a string"};
+  return *value;
+}
+
+// An unsigned 32-bit decimal number, a leading "+" allowed.
+std::optional<std::uint32_t> parse_id(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty() || text.front() < '0' || text.front() > '9') return std::nullopt;
+  std::uint32_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+Result<std::uint32_t> id_header(const core::HttpHeaders& headers, std::string_view name) {
+  const auto text = header_text(headers, name);
+  if (!text) return text.error();
+  const auto id = parse_id(*text);
+  if (!id) return Error{std::string(name) + " header value must be a numeric string"};
+  return *id;
+}
+
+// The media type without parameters, lower case.
+std::string essence(std::string_view type) {
+  type = type.substr(0, type.find(';'));
+  while (!type.empty() && (type.back() == ' ' || type.back() == '\t')) type.remove_suffix(1);
+  std::string out(type);
+  for (auto& c : out) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return out;
+}
+
+// The command key is the path without its leading "/", percent-decoded.
+std::string command_of(std::string_view url) {
+  const auto parsed = core::parse_url(url);
+  if (!parsed) return {};
+  const std::string path = parsed->pathname();
+  return core::percent_decode_lossy(std::string_view(path).substr(path.starts_with('/') ? 1 : 0));
+}
+
+std::variant<core::HttpResponse, PageRequest> read_post(const core::HttpRequest& request) {
+  PageRequest page;
+  const auto key = header_text(request.headers, KeyHeader);
+  if (!key) return failure(key.error().message);
+  page.key = std::string(*key);
+
+  const auto origin = header_text(request.headers, "Origin");
+  if (!origin) return failure(origin.error().message);
+  auto url = core::parse_url(*origin);
+  if (!url) return failure("Origin header is not a valid URL");
+  page.url = std::move(*url);
+
+  const auto callback = id_header(request.headers, CallbackHeader);
+  if (!callback) return failure(callback.error().message);
+  page.callback = *callback;
+  const auto error = id_header(request.headers, ErrorHeader);
+  if (!error) return failure(error.error().message);
+  page.error = *error;
+
+  const std::string type(core::find_header(request.headers, "Content-Type").value_or(""));
+  const auto kind = essence(type);
+  if (kind == "application/json") {
+    if (request.body.empty()) {
+      page.args = nlohmann::json::object();
+    } else {
+      try {
+        page.args = nlohmann::json::parse(request.body);
+      } catch (const nlohmann::json::exception& e) {
+        return failure(e.what());
+      }
+    }
+  } else if (kind == "application/octet-stream") {
+    page.args = Bytes{request.body};
+  } else {
+    return failure("content type " + type + " is not implemented");
+  }
+
+  page.command = command_of(request.url);
+  page.headers = request.headers;
+  return page;
+}
+
+void add_cors(core::HttpResponse& response) {
+  response.headers.emplace_back("Access-Control-Allow-Origin", "*");
+  response.headers.emplace_back("Access-Control-Expose-Headers", std::string(ResultHeader));
+}
+
+}  // namespace
+
+std::variant<core::HttpResponse, PageRequest> read_scheme_request(const core::HttpRequest& request) {
+  if (request.method == "OPTIONS") return core::HttpResponse{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
+  if (request.method == "POST") return read_post(request);
+  return text_answer(405, "only POST and OPTIONS are allowed");
+}
+
+core::HttpResponse scheme_answer(const Reply& reply) {
+  core::HttpResponse response;
+  response.headers.emplace_back(std::string(ResultHeader), reply.ok ? "ok" : "error");
+  if (const auto* bytes = std::get_if<Bytes>(&reply.value)) {
+    response.headers.emplace_back("Content-Type", "application/octet-stream");
+    response.body = bytes->data;
+  } else {
+    response.headers.emplace_back("Content-Type", "application/json");
+    response.body = js_literal(std::get<nlohmann::json>(reply.value));
+  }
+  return response;
+}
+
+void serve_request_scheme(const core::HttpRequest& request, const std::optional<RequestSource>& source,
+                          const PageRequestHandler& handler, std::function<void(core::HttpResponse)> respond) {
+  auto answer = [respond = std::move(respond)](core::HttpResponse response) {
+    add_cors(response);
+    respond(std::move(response));
+  };
+  if (request.method == "POST" && !source) return answer(failure("failed to acquire webview reference"));
+  auto read = read_scheme_request(request);
+  if (auto* response = std::get_if<core::HttpResponse>(&read)) return answer(std::move(*response));
+  handler.handle(std::get<PageRequest>(read), *source,
+                 [answer = std::move(answer)](Reply reply) { answer(scheme_answer(reply)); });
+}
+
+}  // namespace kestrova::shell

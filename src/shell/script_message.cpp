@@ -1,0 +1,97 @@
+#include "shell/script_message.h"
+
+#include "shell/bridge_names.h"
+#include "shell/page_call.h"
+
+namespace kestrova::shell {
+namespace {
+
+using nlohmann::json;
+
+json js_value(const PageBody& value) {
+  if (const auto* bytes = std::get_if<Bytes>(&value)) {
+    json numbers = json::array();
+    for (const unsigned char byte : bytes->data) numbers.push_back(byte);
+    return numbers;
+  }
+  return std::get<json>(value);
+}
+
+MalformedMessage malformed(std::string reason) {
+  return {"console.error(" + js_literal("invalid page request message: " + reason) + ")"};
+}
+
+}  // namespace
+
+std::string run_callback_script(const Reply& reply, std::uint32_t callback, std::uint32_t error) {
+  return bridge_call("run_callback", json::array({reply.ok ? callback : error, js_value(reply.value)}));
+}
+
+std::variant<PageRequest, MalformedMessage> read_script_message(std::string_view text, const core::Url& page_url) {
+  json message;
+  try {
+    message = json::parse(text);
+  } catch (const json::exception& e) {
+    return malformed(e.what());
+  }
+  if (!message.is_object()) return malformed("expected a JSON object");
+
+  PageRequest request;
+  const auto cmd = message.find("cmd");
+  if (cmd == message.end() || !cmd->is_string()) return malformed("cmd must be a string");
+  request.command = cmd->get<std::string>();
+  for (const auto& [name, id] : {std::pair{"callback", &request.callback}, std::pair{"error", &request.error}}) {
+    const auto field = message.find(name);
+    const auto value = field == message.end() ? std::nullopt : u32_of(*field);
+    if (!value) return malformed(std::string(name) + " must be an unsigned 32-bit integer");
+    *id = *value;
+  }
+  const auto payload = message.find("payload");
+  if (payload == message.end()) return malformed("payload is missing");
+  request.args = *payload;
+  if (const auto options = message.find("options"); options != message.end() && !options->is_null()) {
+    if (!options->is_object()) return malformed("options must be an object");
+    if (const auto blocked = options->find("customProtocolIpcBlocked");
+        blocked != options->end() && !blocked->is_boolean()) {
+      return malformed("options.customProtocolIpcBlocked must be a boolean");
+    }
+    if (const auto headers = options->find("headers"); headers != options->end() && !headers->is_null()) {
+      if (!headers->is_object()) return malformed("options.headers must be an object");
+      for (const auto& [name, value] : headers->items()) {
+        if (!value.is_string()) return malformed("options.headers values must be strings");
+        request.headers.emplace_back(name, value.get<std::string>());
+      }
+    }
+  }
+  const auto key = message.find(KeyField);
+  if (key == message.end() || !key->is_string()) return malformed(std::string(KeyField) + " must be a string");
+  request.key = key->get<std::string>();
+  request.url = page_url;
+  return request;
+}
+
+std::string script_message_url(std::string_view committed_url, std::string_view active_url) {
+  const auto is_local = [](std::string_view url) {
+    const auto parsed = core::parse_url(url);
+    return parsed && classify_origin(*parsed).kind == settings::OriginKind::local;
+  };
+  if (is_local(committed_url) && !is_local(active_url)) return std::string(active_url);
+  return std::string(committed_url);
+}
+
+void receive_script_message(const std::optional<std::string>& text, std::string_view page_url,
+                            const RequestSource& source, const PageRequestHandler& handler,
+                            std::function<void(std::string script)> run_script) {
+  if (!text) return;
+  const auto url = core::parse_url(page_url);
+  if (!url) return;
+  auto read = read_script_message(*text, *url);
+  if (auto* bad = std::get_if<MalformedMessage>(&read)) return run_script(std::move(bad->console_script));
+  const auto& request = std::get<PageRequest>(read);
+  handler.handle(request, source,
+                 [run_script = std::move(run_script), callback = request.callback, error = request.error](Reply reply) {
+                   run_script(run_callback_script(reply, callback, error));
+                 });
+}
+
+}  // namespace kestrova::shell

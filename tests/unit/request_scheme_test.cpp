@@ -1,0 +1,220 @@
+#include "shell/request_scheme.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_page_host.h"
+#include "shell/bridge_names.h"
+
+namespace kestrova::shell {
+namespace {
+
+const InvokeKey Key = InvokeKey::from_bytes({1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16});
+
+const Command answer_version =
+    immediate([](const CommandCall&) -> Result<nlohmann::json> { return nlohmann::json("0.1.0"); });
+
+std::string header(const core::HttpResponse& response, std::string_view name) {
+  return std::string(core::find_header(response.headers, name).value_or("<absent>"));
+}
+
+core::HttpHeaders without(core::HttpHeaders headers, std::string_view name) {
+  std::erase_if(headers, [&](const auto& h) { return h.first == name; });
+  return headers;
+}
+
+core::HttpHeaders with(core::HttpHeaders headers, std::string_view name, std::string value) {
+  headers = without(std::move(headers), name);
+  headers.emplace_back(name, std::move(value));
+  return headers;
+}
+
+class RequestSchemeTest : public ::testing::Test {
+ protected:
+  // A well-formed request for `command` from a page on `origin`.
+  core::HttpRequest post(std::string command = "plugin:app|version", std::string origin = "kestrova://localhost") {
+    return {"POST",
+            "ipc://localhost/" + command,
+            {{std::string(KeyHeader), Key.text()},
+             {"Origin", origin},
+             {std::string(CallbackHeader), "1"},
+             {std::string(ErrorHeader), "2"},
+             {"Content-Type", "application/json"}},
+            "{}"};
+  }
+
+  // Serves `request` from web view "main" (or from none) and returns every answer.
+  std::vector<core::HttpResponse> serve(const core::HttpRequest& request, bool web_view = true) {
+    std::vector<core::HttpResponse> answers;
+    std::optional<RequestSource> source;
+    if (web_view) source.emplace(RequestSource{app_, host_, "main", "main"});
+    serve_request_scheme(request, source, handler_,
+                         [&](core::HttpResponse response) { answers.push_back(std::move(response)); });
+    return answers;
+  }
+
+  AppHandle app_ = settings_only_app();
+  FakePageHost host_;
+  PageRequestHandler handler_{Key, settings::app_settings().permission_set, {{"app", {{"version", answer_version}}}}, {}};
+};
+
+TEST_F(RequestSchemeTest, RefusesMalformedRequestsWithTheirReason) {
+  const auto good = post();
+  const struct {
+    std::string name;
+    core::HttpRequest request;
+    int status;
+    std::string body;
+  } cases[] = {
+      {"GET", {"GET", good.url, good.headers, ""}, 405, "only POST and OPTIONS are allowed"},
+      {"PUT", {"PUT", good.url, good.headers, "{}"}, 405, "only POST and OPTIONS are allowed"},
+      {"no key", {"POST", good.url, without(good.headers, KeyHeader), "{}"}, 500, "missing Kestrova-Invoke-Key header"},
+      {"key not text",
+       {"POST", good.url, with(good.headers, KeyHeader, "a\x01"), "{}"},
+       500,
+       "Kestrova-Invoke-Key header value must be a string"},
+      {"no Origin", {"POST", good.url, without(good.headers, "Origin"), "{}"}, 500, "missing Origin header"},
+      {"Origin not text",
+       {"POST", good.url, with(good.headers, "Origin", "https://\xC3\xA9.example"), "{}"},
+       500,
+       "Origin header value must be a string"},
+      {"bad Origin", {"POST", good.url, with(good.headers, "Origin", "not a url"), "{}"}, 500,
+       "Origin header is not a valid URL"},
+      {"no callback", {"POST", good.url, without(good.headers, CallbackHeader), "{}"}, 500,
+       "missing Kestrova-Callback header"},
+      {"callback a", {"POST", good.url, with(good.headers, CallbackHeader, "a"), "{}"}, 500,
+       "Kestrova-Callback header value must be a numeric string"},
+      {"callback 4294967296", {"POST", good.url, with(good.headers, CallbackHeader, "4294967296"), "{}"}, 500,
+       "Kestrova-Callback header value must be a numeric string"},
+      {"callback -1", {"POST", good.url, with(good.headers, CallbackHeader, "-1"), "{}"}, 500,
+       "Kestrova-Callback header value must be a numeric string"},
+      {"callback empty", {"POST", good.url, with(good.headers, CallbackHeader, ""), "{}"}, 500,
+       "Kestrova-Callback header value must be a numeric string"},
+      {"callback ++7", {"POST", good.url, with(good.headers, CallbackHeader, "++7"), "{}"}, 500,
+       "Kestrova-Callback header value must be a numeric string"},
+      {"callback not text", {"POST", good.url, with(good.headers, CallbackHeader, "1\x7F"), "{}"}, 500,
+       "Kestrova-Callback header value must be a string"},
+      {"no error", {"POST", good.url, without(good.headers, ErrorHeader), "{}"}, 500, "missing Kestrova-Error header"},
+      {"error x", {"POST", good.url, with(good.headers, ErrorHeader, "x"), "{}"}, 500,
+       "Kestrova-Error header value must be a numeric string"},
+      {"text/plain", {"POST", good.url, with(good.headers, "Content-Type", "text/plain"), "{}"}, 500,
+       "content type text/plain is not implemented"},
+      {"no content type", {"POST", good.url, without(good.headers, "Content-Type"), "{}"}, 500,
+       "content type  is not implemented"},
+  };
+  for (const auto& c : cases) {
+    const auto answers = serve(c.request);
+    ASSERT_EQ(answers.size(), 1u) << c.name;
+    EXPECT_EQ(answers[0].status, c.status) << c.name;
+    EXPECT_EQ(answers[0].body, c.body) << c.name;
+    EXPECT_EQ(header(answers[0], "Content-Type"), "text/plain") << c.name;
+    EXPECT_EQ(header(answers[0], "Access-Control-Allow-Origin"), "*") << c.name;
+    EXPECT_EQ(header(answers[0], "Access-Control-Expose-Headers"), ResultHeader) << c.name;
+  }
+}
+
+TEST_F(RequestSchemeTest, BadJsonFailsWithTheParsersMessage) {
+  auto request = post();
+  request.body = "{\"a\":";
+  const auto answers = serve(request);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 500);
+  EXPECT_NE(answers[0].body.find("parse error"), std::string::npos) << answers[0].body;
+}
+
+TEST_F(RequestSchemeTest, OptionsAllowsAnyHeaderFromAnyOrigin) {
+  const auto answers = serve({"OPTIONS", "ipc://localhost/x", {}, ""}, false);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 200);
+  EXPECT_EQ(answers[0].body, "");
+  EXPECT_EQ(header(answers[0], "Access-Control-Allow-Headers"), "*");
+  EXPECT_EQ(header(answers[0], "Access-Control-Allow-Origin"), "*");
+}
+
+TEST_F(RequestSchemeTest, PostWithoutItsWebViewFails) {
+  const auto answers = serve(post(), false);
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].status, 500);
+  EXPECT_EQ(answers[0].body, "failed to acquire webview reference");
+}
+
+TEST_F(RequestSchemeTest, AnswersCommandsWithTheResultHeader) {
+  const struct {
+    std::string name;
+    core::HttpRequest request;
+    std::string result;
+    std::string body;
+  } cases[] = {
+      {"local, percent-encoded key", post("plugin%3Aapp%7Cversion"), "ok", "\"0.1.0\""},
+      {"callback +7", [&] {
+         auto r = post();
+         r.headers = with(r.headers, CallbackHeader, "+7");
+         return r;
+       }(), "ok", "\"0.1.0\""},
+      {"charset parameter", [&] {
+         auto r = post();
+         r.headers = with(r.headers, "Content-Type", "Application/JSON; charset=utf-8");
+         return r;
+       }(), "ok", "\"0.1.0\""},
+      {"empty JSON body", [&] {
+         auto r = post();
+         r.body.clear();
+         return r;
+       }(), "ok", "\"0.1.0\""},
+      {"portal page", post("plugin%3Awindow%7Ctitle", "https://portal.kestrova.health"), "error",
+       "\"Command plugin:window|title not allowed by ACL\""},
+      {"portal page, bare key", post("nosuch", "https://portal.kestrova.health"), "error",
+       "\"Command nosuch not allowed by ACL\""},
+      {"local page, bare key", post("nosuch"), "error", "\"Command nosuch not found\""},
+  };
+  for (const auto& c : cases) {
+    const auto answers = serve(c.request);
+    ASSERT_EQ(answers.size(), 1u) << c.name;
+    EXPECT_EQ(answers[0].status, 200) << c.name;
+    EXPECT_EQ(header(answers[0], ResultHeader), c.result) << c.name;
+    EXPECT_EQ(header(answers[0], "Content-Type"), "application/json") << c.name;
+    EXPECT_EQ(answers[0].body, c.body) << c.name;
+    EXPECT_EQ(header(answers[0], "Access-Control-Allow-Origin"), "*") << c.name;
+  }
+}
+
+TEST(SchemeAnswer, CarriesBytesAsOctetStream) {
+  const auto answer = scheme_answer(Reply::success(Bytes{std::string("\x00\xFF", 2)}));
+  EXPECT_EQ(answer.status, 200);
+  EXPECT_EQ(header(answer, ResultHeader), "ok");
+  EXPECT_EQ(header(answer, "Content-Type"), "application/octet-stream");
+  EXPECT_EQ(answer.body, std::string("\x00\xFF", 2));
+}
+
+TEST_F(RequestSchemeTest, RawBodiesReachTheCommandAsBytes) {
+  PageBody seen;
+  PageRequestHandler handler(Key, settings::app_settings().permission_set,
+                             {{"app", {{"version", [&](const CommandCall& call, Respond respond) {
+                                          seen = call.args;
+                                          respond(Reply::success(nullptr));
+                                        }}}}},
+                             {});
+  auto request = post();
+  request.headers = with(request.headers, "Content-Type", "application/octet-stream");
+  request.body = std::string("\x01\x00\x02", 3);
+  std::vector<core::HttpResponse> answers;
+  serve_request_scheme(request, RequestSource{app_, host_, "main", "main"}, handler,
+                       [&](core::HttpResponse response) { answers.push_back(std::move(response)); });
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(seen, PageBody(Bytes{std::string("\x01\x00\x02", 3)}));
+}
+
+TEST_F(RequestSchemeTest, WrongKeyGetsNoAnswerAndALineWithoutEitherKey) {
+  auto request = post();
+  const std::string wrong = "0000000000000000000X";
+  request.headers = with(request.headers, KeyHeader, wrong);
+  ::testing::internal::CaptureStderr();
+  const auto answers = serve(request);
+  const auto line = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n");
+  EXPECT_EQ(line.find(wrong), std::string::npos);
+  EXPECT_EQ(line.find(Key.text()), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kestrova::shell

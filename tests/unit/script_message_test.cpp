@@ -1,0 +1,145 @@
+#include "shell/script_message.h"
+
+#include <gtest/gtest.h>
+
+#include "fake_page_host.h"
+#include "shell/bridge_names.h"
+
+namespace kestrova::shell {
+namespace {
+
+using nlohmann::json;
+
+const InvokeKey Key = InvokeKey::from_bytes({9, 8, 7, 6, 5, 4, 3, 2, 1, 0, 1, 2, 3, 4, 5, 6});
+constexpr std::string_view LocalPage = "kestrova://localhost/index.html";
+constexpr std::string_view PortalPage = "https://portal.kestrova.health/home";
+
+json message(std::string cmd = "plugin:app|version") {
+  return {{"cmd", cmd},
+          {"callback", 11},
+          {"error", 22},
+          {"payload", json::object()},
+          {"options", {{"customProtocolIpcBlocked", true}}},
+          {std::string(KeyField), Key.text()}};
+}
+
+json without(json value, const std::string& field) {
+  value.erase(field);
+  return value;
+}
+
+json with(json value, const std::string& field, json v) {
+  value[field] = std::move(v);
+  return value;
+}
+
+class ScriptMessageTest : public ::testing::Test {
+ protected:
+  // The scripts the page gets for `text` posted from `page`.
+  std::vector<std::string> receive(const std::optional<std::string>& text, std::string_view page = LocalPage) {
+    std::vector<std::string> scripts;
+    receive_script_message(text, page, RequestSource{app_, host_, "main", "main"}, handler_,
+                           [&](std::string script) { scripts.push_back(std::move(script)); });
+    return scripts;
+  }
+
+  AppHandle app_ = settings_only_app();
+  FakePageHost host_;
+  PageRequestHandler handler_{
+      Key,
+      settings::app_settings().permission_set,
+      {{"app", {{"version", immediate([](const CommandCall&) -> Result<json> { return json("0.1.0"); })}}},
+       {"path", {{"join", [](const CommandCall&, Respond respond) {
+                    respond(Reply::success(Bytes{std::string("\x01\xFF", 2)}));
+                  }}}}},
+      {}};
+};
+
+TEST_F(ScriptMessageTest, AnswersThroughRunCallback) {
+  const struct {
+    std::string name;
+    json message;
+    std::string_view page;
+    std::string script;
+  } cases[] = {
+      {"success", message(), LocalPage, "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")"},
+      {"bytes", message("plugin:path|join"), LocalPage, "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, [1,255])"},
+      {"refusal", message(), PortalPage,
+       "window[\"__KESTROVA_INTERNALS__\"].run_callback(22, \"Command plugin:app|version not allowed by ACL\")"},
+      {"bare key", message("nosuch"), LocalPage,
+       "window[\"__KESTROVA_INTERNALS__\"].run_callback(22, \"Command nosuch not found\")"},
+      {"no options", without(message(), "options"), LocalPage,
+       "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")"},
+      {"headers", with(message(), "options", {{"headers", {{"X-A", "b"}}}}), LocalPage,
+       "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(receive(c.message.dump(), c.page), std::vector{c.script}) << c.name;
+  }
+}
+
+TEST_F(ScriptMessageTest, MalformedMessagesGetOneConsoleError) {
+  const struct {
+    std::string name;
+    std::string text;
+    std::string reason;
+  } cases[] = {
+      {"not JSON", "hello", "parse error"},
+      {"not an object", "[1]", "expected a JSON object"},
+      {"no key field", without(message(), std::string(KeyField)).dump(), "__KESTROVA_INVOKE_KEY__ must be a string"},
+      {"key not text", with(message(), std::string(KeyField), 5).dump(), "__KESTROVA_INVOKE_KEY__ must be a string"},
+      {"no cmd", without(message(), "cmd").dump(), "cmd must be a string"},
+      {"callback negative", with(message(), "callback", -1).dump(), "callback must be an unsigned 32-bit integer"},
+      {"callback too big", with(message(), "callback", 4294967296).dump(), "callback must be an unsigned 32-bit integer"},
+      {"callback fraction", with(message(), "callback", 1.5).dump(), "callback must be an unsigned 32-bit integer"},
+      {"error text", with(message(), "error", "2").dump(), "error must be an unsigned 32-bit integer"},
+      {"no payload", without(message(), "payload").dump(), "payload is missing"},
+      {"options list", with(message(), "options", json::array()).dump(), "options must be an object"},
+      {"blocked text", with(message(), "options", {{"customProtocolIpcBlocked", "yes"}}).dump(),
+       "options.customProtocolIpcBlocked must be a boolean"},
+      {"header number", with(message(), "options", {{"headers", {{"a", 1}}}}).dump(),
+       "options.headers values must be strings"},
+  };
+  for (const auto& c : cases) {
+    const auto scripts = receive(c.text);
+    ASSERT_EQ(scripts.size(), 1u) << c.name;
+    EXPECT_TRUE(scripts[0].starts_with("console.error(\"invalid page request message: ")) << scripts[0];
+    EXPECT_NE(scripts[0].find(c.reason), std::string::npos) << c.name << ": " << scripts[0];
+  }
+}
+
+TEST_F(ScriptMessageTest, IgnoresWhatItCannotTrust) {
+  EXPECT_TRUE(receive(std::nullopt).empty()) << "not a string";
+  EXPECT_TRUE(receive(message().dump(), "not a url").empty()) << "page URL does not parse";
+
+  const std::string wrong = "WRONGWRONGWRONGWRONG";
+  ::testing::internal::CaptureStderr();
+  const auto scripts = receive(with(message(), std::string(KeyField), wrong).dump());
+  const auto line = ::testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(scripts.empty());
+  EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n");
+  EXPECT_EQ(line.find(wrong), std::string::npos);
+  EXPECT_EQ(line.find(Key.text()), std::string::npos);
+}
+
+TEST(ScriptMessageUrl, IsLocalOnlyWhenBothPagesAre) {
+  const struct {
+    std::string_view committed;
+    std::string_view active;
+    std::string_view judged;
+  } cases[] = {
+      {LocalPage, LocalPage, LocalPage},
+      {LocalPage, "kestrova://localhost/other", LocalPage},
+      {LocalPage, PortalPage, PortalPage},
+      {PortalPage, LocalPage, PortalPage},
+      {PortalPage, PortalPage, PortalPage},
+      {LocalPage, "", ""},
+      {"", LocalPage, ""},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(script_message_url(c.committed, c.active), c.judged) << c.committed << " / " << c.active;
+  }
+}
+
+}  // namespace
+}  // namespace kestrova::shell
