@@ -23,7 +23,7 @@ extern char** environ;
 namespace kestrova::testing {
 namespace {
 
-// One entry of a shown menu: its label and shortcut, or "-" for a separator.
+// One entry of a shown menu: its name and shortcut, or "-" for a separator.
 struct Shown {
   std::string label;
   std::string accelerator;  // as gtk_accelerator_name writes it; empty for none
@@ -68,19 +68,26 @@ std::vector<GtkWidget*> children_of(GtkWidget* shell) {
   return children;
 }
 
+// An entry as the accessibility tree, and so AT-SPI, presents it.
 Shown shown(GtkWidget* item) {
-  if (GTK_IS_SEPARATOR_MENU_ITEM(item)) return {"-", ""};
-  Shown entry{gtk_menu_item_get_label(GTK_MENU_ITEM(item)), ""};
-  GtkWidget* child = gtk_bin_get_child(GTK_BIN(item));
-  guint key = 0;
-  GdkModifierType modifiers{};
-  if (GTK_IS_ACCEL_LABEL(child)) gtk_accel_label_get_accel(GTK_ACCEL_LABEL(child), &key, &modifiers);
-  if (key != 0) {
-    gchar* name = gtk_accelerator_name(key, modifiers);
-    entry.accelerator = name;
-    g_free(name);
+  AtkObject* accessible = gtk_widget_get_accessible(item);
+  if (atk_object_get_role(accessible) == ATK_ROLE_SEPARATOR) return {"-", ""};
+  const char* name = atk_object_get_name(accessible);
+  Shown entry{name ? name : "", ""};
+  // Written "mnemonic;sequence;shortcut".
+  const char* keys = ATK_IS_ACTION(accessible) ? atk_action_get_keybinding(ATK_ACTION(accessible), 0) : nullptr;
+  if (keys) {
+    const std::string binding = keys;
+    entry.accelerator = binding.substr(binding.rfind(';') + 1);
   }
   return entry;
+}
+
+bool enabled(GtkWidget* item) {
+  AtkStateSet* states = atk_object_ref_state_set(gtk_widget_get_accessible(item));
+  const bool is_enabled = atk_state_set_contains_state(states, ATK_STATE_ENABLED);
+  g_object_unref(states);
+  return is_enabled;
 }
 
 // The item reached by following `path` of labels from the menu bar.
@@ -122,7 +129,7 @@ GtkAboutDialog* open_about_dialog() {
   return found;
 }
 
-TEST(MenuBar, ShowsEachSubmenuWithLinuxShortcuts) {
+TEST(MenuBar, ShowsEachSubmenuAndItsShortcutsToAccessibility) {
   const std::string ctrl_w = canonical("<Control>w");
   const struct {
     std::string title;
@@ -156,19 +163,20 @@ TEST(MenuBar, ShowsEachSubmenuWithLinuxShortcuts) {
   GtkWidget* menu_bar = menu_bar_of(app.window());
   ASSERT_TRUE(menu_bar) << "the portal window shows no menu bar";
   ASSERT_TRUE(gtk_widget_get_mapped(menu_bar));
+  EXPECT_EQ(atk_object_get_role(gtk_widget_get_accessible(menu_bar)), ATK_ROLE_MENU_BAR);
   const std::vector<GtkWidget*> submenus = children_of(menu_bar);
   ASSERT_EQ(submenus.size(), std::size(expected));
   for (std::size_t i = 0; i < submenus.size(); ++i) {
     SCOPED_TRACE(expected[i].title);
-    EXPECT_EQ(gtk_menu_item_get_label(GTK_MENU_ITEM(submenus[i])), expected[i].title);
-    EXPECT_TRUE(gtk_widget_is_sensitive(submenus[i]));
+    EXPECT_EQ(shown(submenus[i]), (Shown{expected[i].title, ""}));
+    EXPECT_TRUE(enabled(submenus[i]));
     GtkWidget* submenu = gtk_menu_item_get_submenu(GTK_MENU_ITEM(submenus[i]));
     ASSERT_TRUE(submenu);
     std::vector<Shown> items;
     for (GtkWidget* item : children_of(submenu)) {
       if (!gtk_widget_get_visible(item)) continue;
       items.push_back(shown(item));
-      EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(item) || gtk_widget_is_sensitive(item)) << items.back();
+      EXPECT_TRUE(GTK_IS_SEPARATOR_MENU_ITEM(item) || enabled(item)) << items.back();
     }
     EXPECT_EQ(items, expected[i].items);
   }
