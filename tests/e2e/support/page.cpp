@@ -1,6 +1,11 @@
 #include "support/page.h"
 
+#include <nlohmann/json.hpp>
+
 #include "support/main_loop.h"
+#include "support/x11.h"
+
+#include <gdk/gdkx.h>  // last: Xlib defines macros such as Status
 
 namespace kestrova::testing {
 namespace {
@@ -53,6 +58,29 @@ bool wait_for_condition(WebKitWebView* web_view, std::string_view expression) {
   const std::string watch = "new Promise(resolve => { const check = () => (" + std::string(expression) +
                             ") ? resolve(true) : setTimeout(check, 20); check(); })";
   return evaluate_json(web_view, watch) == "true";
+}
+
+bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector) {
+  const std::string where =
+      "(() => { const e = document.querySelector(" + nlohmann::json(selector).dump() +
+      "); if (!e) return null; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
+      " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()";
+  const auto json = evaluate_json(web_view, where);
+  if (!json) return false;
+  const auto point = nlohmann::json::parse(*json, nullptr, false);
+  if (!point.is_array()) return false;
+  // Page coordinates are the web view's own at zoom 1 and scale 1, as on the
+  // test display.
+  GtkWidget* widget = GTK_WIDGET(web_view);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  int x = 0, y = 0;
+  if (!gtk_widget_translate_coordinates(widget, toplevel, point[0].get<int>(), point[1].get<int>(), &x, &y)) {
+    return false;
+  }
+  x11.move_pointer(gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)), x, y);
+  x11.pointer_button(Button1, true);
+  x11.pointer_button(Button1, false);
+  return true;
 }
 
 }  // namespace kestrova::testing

@@ -9,6 +9,9 @@
 
 namespace kestrova::testing {
 
+// Declared only: Xlib's macros would clash with names in including files.
+class X11Client;
+
 // Runs `expression` in the page's main frame (promises are awaited) and
 // returns its value as JSON text, or nothing on a script error or timeout.
 std::optional<std::string> evaluate_json(WebKitWebView* web_view, std::string_view expression);
@@ -18,5 +21,10 @@ bool wait_for_load(WebKitWebView* web_view, std::string_view url);
 
 // Waits until `expression` evaluates to true in the page.
 bool wait_for_condition(WebKitWebView* web_view, std::string_view expression);
+
+// Clicks the middle of the first element matching the CSS `selector` with
+// the pointer, through the X server as a user would; false when the page has
+// no such element. The click is handled as the main loop runs.
+bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector);
 
 }  // namespace kestrova::testing

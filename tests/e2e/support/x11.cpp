@@ -152,4 +152,17 @@ void X11Client::press_keys(Window window, const std::string& keys) {
   XSync(display_, False);
 }
 
+void X11Client::move_pointer(Window window, int x, int y) {
+  int root_x = 0, root_y = 0;
+  Window child;
+  XTranslateCoordinates(display_, window, DefaultRootWindow(display_), x, y, &root_x, &root_y, &child);
+  XTestFakeMotionEvent(display_, DefaultScreen(display_), root_x, root_y, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11Client::pointer_button(unsigned button, bool pressed) {
+  XTestFakeButtonEvent(display_, button, pressed ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
 }  // namespace kestrova::testing

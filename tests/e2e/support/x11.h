@@ -34,6 +34,11 @@ class X11Client {
   void request_close(Window window);
   // Focuses `window` and presses a key combination such as "ctrl+q".
   void press_keys(Window window, const std::string& keys);
+  // Moves the pointer to (x, y) inside `window`.
+  void move_pointer(Window window, int x, int y);
+  // Presses or releases pointer button `button` (1 primary, 8 back, 9
+  // forward, ...) where the pointer is.
+  void pointer_button(unsigned button, bool pressed);
 
  private:
   Display* display_ = nullptr;
