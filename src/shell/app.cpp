@@ -49,6 +49,11 @@ Builder& Builder::setup(SetupStep step) {
   return *this;
 }
 
+Builder& Builder::on_page_load(PageLoadHandler handler) {
+  page_load_ = std::move(handler);
+  return *this;
+}
+
 Builder& Builder::commands(CommandTable commands) {
   commands_ = std::move(commands);
   return *this;
@@ -61,6 +66,7 @@ Result<App> Builder::build(const settings::AppSettings& settings) {
   state->setup = std::move(setup_);
   state->invoke_key = invoke_key_;
   state->app_commands = std::move(commands_);
+  state->page_load = std::move(page_load_);
   AppHandle handle(state);
   if (auto started = start_backend(handle); !started) return started.error();
   for (const auto& extension : state->extensions) {

@@ -25,6 +25,15 @@ class AppHandle;
 // Decides a navigation of a window's web view: true loads it, false cancels.
 using NavigationHandler = std::function<bool(const core::Url&)>;
 
+// A window's web view committed a new page (started) or finished loading it.
+enum class PageLoadPhase { started, finished };
+struct PageLoadProgress {
+  std::string label;
+  PageLoadPhase phase = PageLoadPhase::started;
+  core::Url url;
+};
+using PageLoadHandler = std::function<void(AppHandle&, const PageLoadProgress&)>;
+
 struct WindowSpec {
   std::string label;
   core::Url start_url;
@@ -100,7 +109,7 @@ class AppHandle {
   }
 
   // Backend: creates a window with its web view at once, on the main thread.
-  Status create_window(const WindowSpec& spec);
+  Status create_window(const WindowSpec& window_spec);
 
   AppState& internals() const { return *state_; }
 
@@ -145,6 +154,8 @@ class Builder {
   Builder();
   Builder& register_extension(Extension extension);
   Builder& setup(SetupStep step);
+  // Told of every page load in every window, on the main thread.
+  Builder& on_page_load(PageLoadHandler handler);
   // Creates the event loop and the application state, then runs each
   // extension's start-up routine in registration order.
   Result<App> build(const settings::AppSettings& settings);
@@ -157,6 +168,7 @@ class Builder {
   CommandTable commands_;
   std::vector<Extension> extensions_;
   SetupStep setup_;
+  PageLoadHandler page_load_;
 };
 
 }  // namespace kestrova::shell

@@ -22,6 +22,7 @@ struct AppState {
   // The key every page request must carry, made before the shell is built.
   std::optional<InvokeKey> invoke_key;
   CommandTable app_commands;
+  PageLoadHandler page_load;
   std::map<std::type_index, std::shared_ptr<void>> managed;
   std::shared_ptr<Backend> backend;
   // Delivers an event (name, JSON payload) to the listeners that pages of the

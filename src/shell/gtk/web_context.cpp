@@ -11,6 +11,10 @@ OwnedText user_folder(const gchar* base, const std::string& name) {
   return OwnedText(g_build_filename(base, name.c_str(), nullptr), &g_free);
 }
 
+// Nothing is ever saved: a download that starts anyway (a link with a
+// download attribute) is cancelled before it is given a file.
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+
 }  // namespace
 
 Result<WebKitWebContext*> create_web_context(const settings::AppSettings& settings) {
@@ -29,6 +33,7 @@ Result<WebKitWebContext*> create_web_context(const settings::AppSettings& settin
   g_object_unref(manager);
   // Must precede the first web process.
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   return context;
 }
 

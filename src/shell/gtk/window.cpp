@@ -43,31 +43,31 @@ std::pair<Rect, std::int32_t> primary_work_area(GtkWindow* window) {
 
 }  // namespace
 
-Status AppHandle::create_window(const WindowSpec& spec) {
+Status AppHandle::create_window(const WindowSpec& window_spec) {
   auto& backend = *internals().backend;
-  if (backend.windows.contains(spec.label)) return Error{"a window labelled " + spec.label + " already exists"};
+  if (backend.windows.contains(window_spec.label)) return Error{"a window labelled " + window_spec.label + " already exists"};
 
   auto owned = std::make_unique<WindowEntry>();
   WindowEntry* entry = owned.get();
-  entry->label = spec.label;
-  entry->start_url = spec.start_url;
-  entry->on_navigation = spec.on_navigation;
+  entry->label = window_spec.label;
+  entry->start_url = window_spec.start_url;
+  entry->on_navigation = window_spec.on_navigation;
   entry->window = GTK_WINDOW(gtk_application_window_new(backend.application));
-  gtk_window_set_title(entry->window, spec.title.c_str());
-  gtk_window_set_default_size(entry->window, spec.inner_size.width, spec.inner_size.height);
+  gtk_window_set_title(entry->window, window_spec.title.c_str());
+  gtk_window_set_default_size(entry->window, window_spec.inner_size.width, window_spec.inner_size.height);
   GdkGeometry hints{};
-  hints.min_width = spec.min_inner_size.width;
-  hints.min_height = spec.min_inner_size.height;
+  hints.min_width = window_spec.min_inner_size.width;
+  hints.min_height = window_spec.min_inner_size.height;
   int mask = GDK_HINT_MIN_SIZE;
-  if (spec.max_inner_size) {
-    hints.max_width = spec.max_inner_size->width;
-    hints.max_height = spec.max_inner_size->height;
+  if (window_spec.max_inner_size) {
+    hints.max_width = window_spec.max_inner_size->width;
+    hints.max_height = window_spec.max_inner_size->height;
     mask |= GDK_HINT_MAX_SIZE;
   }
   gtk_window_set_geometry_hints(entry->window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
-  if (spec.centred) {
+  if (window_spec.centred) {
     const auto [area, scale] = primary_work_area(entry->window);
-    const Point at = centred_position(spec.inner_size, spec.min_inner_size, spec.max_inner_size, scale, area);
+    const Point at = centred_position(window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size, scale, area);
     gtk_window_move(entry->window, at.x, at.y);
   }
 
@@ -75,7 +75,7 @@ Status AppHandle::create_window(const WindowSpec& spec) {
                         new WindowData{*this, entry}, free_window_data, GConnectFlags{});
   g_signal_connect_data(entry->window, "destroy", G_CALLBACK(on_destroy), new WindowData{*this, entry},
                         free_window_data, GConnectFlags{});
-  backend.windows.emplace(spec.label, std::move(owned));
+  backend.windows.emplace(window_spec.label, std::move(owned));
 
   // The empty window is on screen and focused before anything loads.
   gtk_widget_show(GTK_WIDGET(entry->window));
@@ -85,7 +85,7 @@ Status AppHandle::create_window(const WindowSpec& spec) {
   gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->web_view));
   gtk_widget_show(GTK_WIDGET(entry->web_view));
   add_window_menu_actions(*this, *entry);
-  webkit_web_view_load_uri(entry->web_view, spec.start_url.href().c_str());
+  webkit_web_view_load_uri(entry->web_view, window_spec.start_url.href().c_str());
   return Ok{};
 }
 

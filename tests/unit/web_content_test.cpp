@@ -1,0 +1,87 @@
+#include "shell/web_content.h"
+
+#include <gtest/gtest.h>
+
+namespace kestrova::shell {
+namespace {
+
+TEST(FileChooser, FollowsTheInputWithNoTypeFilter) {
+  const struct {
+    bool multiple;
+    bool directories;
+    FileChooserOptions expected;
+  } cases[] = {
+      {false, false, {.choose_files = true, .multiple = false, .folders = false, .filter_by_type = false}},
+      {true, false, {.choose_files = true, .multiple = true, .folders = false, .filter_by_type = false}},
+      {false, true, {.choose_files = true, .multiple = false, .folders = true, .filter_by_type = false}},
+      {true, true, {.choose_files = true, .multiple = true, .folders = true, .filter_by_type = false}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(file_chooser_options(c.multiple, c.directories), c.expected) << c.multiple << c.directories;
+  }
+}
+
+TEST(Dialogs, AnsweredAtOnceAsIfDismissed) {
+  const struct {
+    DialogKind kind;
+    DialogAnswer expected;
+  } cases[] = {
+      {DialogKind::alert, {.confirmed = true, .text = std::nullopt}},
+      {DialogKind::confirm, {.confirmed = false, .text = std::nullopt}},
+      {DialogKind::prompt, {.confirmed = false, .text = std::nullopt}},
+      {DialogKind::before_unload, {.confirmed = true, .text = std::nullopt}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(dialog_answer(c.kind), c.expected) << static_cast<int>(c.kind);
+}
+
+TEST(Permissions, CameraAndMicrophoneGrantedOthersLeftToTheEngine) {
+  const struct {
+    PermissionKind kind;
+    PermissionAnswer expected;
+  } cases[] = {
+      {PermissionKind::camera, PermissionAnswer::grant},
+      {PermissionKind::microphone, PermissionAnswer::grant},
+      {PermissionKind::camera_and_microphone, PermissionAnswer::grant},
+      {PermissionKind::screen_capture, PermissionAnswer::engine_default},
+      {PermissionKind::other, PermissionAnswer::engine_default},
+  };
+  for (const auto& c : cases) EXPECT_EQ(permission_answer(c.kind), c.expected) << static_cast<int>(c.kind);
+}
+
+TEST(PageLoadTracker, StartedOnCommitFinishedOnlyWithoutFailure) {
+  enum Notice { commit, fail, finish };
+  using Phase = std::optional<PageLoadPhase>;
+  const struct {
+    const char* what;
+    std::vector<std::pair<Notice, Phase>> notices;
+  } cases[] = {
+      {"a page loads", {{commit, PageLoadPhase::started}, {finish, PageLoadPhase::finished}}},
+      {"fails before commit", {{fail, std::nullopt}, {finish, std::nullopt}}},
+      {"fails after commit", {{commit, PageLoadPhase::started}, {fail, std::nullopt}, {finish, std::nullopt}}},
+      {"a failure does not spoil the next load",
+       {{fail, std::nullopt},
+        {finish, std::nullopt},
+        {commit, PageLoadPhase::started},
+        {finish, PageLoadPhase::finished}}},
+      {"a cancelled page, then the next one",
+       {{commit, PageLoadPhase::started},
+        {fail, std::nullopt},
+        {commit, PageLoadPhase::started},
+        {finish, PageLoadPhase::finished}}},
+      {"finished twice is told once", {{commit, PageLoadPhase::started}, {finish, PageLoadPhase::finished}, {finish, std::nullopt}}},
+  };
+  for (const auto& c : cases) {
+    PageLoadTracker tracker;
+    int index = 0;
+    for (const auto& [notice, expected] : c.notices) {
+      Phase got;
+      if (notice == commit) got = tracker.committed();
+      if (notice == fail) tracker.failed();
+      if (notice == finish) got = tracker.finished();
+      EXPECT_EQ(got, expected) << c.what << ", notice " << index++;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kestrova::shell
