@@ -65,8 +65,8 @@
     if (!named) return;
     for (const id of ids) {
       if (!(id in named)) continue;
-      data.id = id;
-      bridge.run_callback(named[id], data);
+      // Each listener gets its own event, so one it keeps still names it.
+      bridge.run_callback(named[id], Object.assign({}, data, { id }));
     }
   });
 })();
