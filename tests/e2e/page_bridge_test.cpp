@@ -12,6 +12,7 @@
 #include "recording_launcher.h"
 #include "shell/app_state.h"
 #include "shell/bridge_names.h"
+#include "shell/gtk/bridge_host.h"
 #include "support/main_loop.h"
 #include "support/page.h"
 #include "support/portal_app.h"
@@ -54,6 +55,24 @@ std::string portal_page(const std::string& body, const std::string& head = "") {
 }
 
 std::string refusal(const std::string& key) { return "Command " + key + " not allowed by ACL"; }
+
+// What a request's promise came to: ["resolved", value] or ["rejected", error].
+std::string outcome(const std::string& promise) {
+  return "(" + promise + ").then(v => ['resolved', v], e => ['rejected', e])";
+}
+
+std::string request(const std::string& key, const std::string& payload = "undefined") {
+  return Bridge + ".request(" + js(key) + ", " + payload + ")";
+}
+
+// The app's shown windows; a print dialog would be one more.
+int visible_windows() {
+  GList* all = gtk_window_list_toplevels();
+  int visible = 0;
+  for (GList* item = all; item; item = item->next) visible += gtk_widget_get_visible(GTK_WIDGET(item->data)) ? 1 : 0;
+  g_list_free(all);
+  return visible;
+}
 
 // A key held down through the X server while the test acts, as a user holds
 // a modifier while clicking.
@@ -132,7 +151,6 @@ class PortalPage : public ::testing::Test {
 
 struct LinkClick {
   const char* name;
-  friend void PrintTo(const LinkClick& click, std::ostream* out) { *out << click.name; }
   const char* link;      // markup of the link #go
   const char* modifier;  // keysym held during the click, or nullptr
   const char* modifiers; // the modifiers the page sees on the click
@@ -140,6 +158,8 @@ struct LinkClick {
   // The click is made by the page with this modifier instead: GTK 3 never
   // puts Meta in the state of an X event, so the engine never sets metaKey.
   const char* page_modifier = nullptr;
+
+  friend void PrintTo(const LinkClick& click, std::ostream* out) { *out << click.name; }
 };
 
 // Every link leads off the portal, so one that reached the navigation policy
@@ -196,23 +216,6 @@ TEST_P(LinkClicks, WantingANewWindowOpenNothingOthersAreLeftToTheEngine) {
 INSTANTIATE_TEST_SUITE_P(PortalPage, LinkClicks, ::testing::ValuesIn(link_clicks),
                          [](const auto& row) { return std::string(row.param.name); });
 
-// What a request's promise came to: ["resolved", value] or ["rejected", error].
-std::string outcome(const std::string& promise) {
-  return "(" + promise + ").then(v => ['resolved', v], e => ['rejected', e])";
-}
-
-std::string request(const std::string& key, const std::string& payload = "undefined") {
-  return Bridge + ".request(" + js(key) + ", " + payload + ")";
-}
-
-int visible_windows() {
-  GList* all = gtk_window_list_toplevels();
-  int visible = 0;
-  for (GList* item = all; item; item = item->next) visible += gtk_widget_get_visible(GTK_WIDGET(item->data)) ? 1 : 0;
-  g_list_free(all);
-  return visible;
-}
-
 TEST_F(PortalPage, EveryRequestIsRefusedWithItsKeyAndNothingRuns) {
   struct Row {
     std::string action;
@@ -234,6 +237,7 @@ TEST_F(PortalPage, EveryRequestIsRefusedWithItsKeyAndNothingRuns) {
   }
   EXPECT_EQ(visible_windows(), windows);
   EXPECT_TRUE(launches().empty());
+  EXPECT_EQ(app_->handle().state<shell::BridgeHost>()->events().listener_count(), 0u);
 }
 
 TEST_F(PortalPage, PresenceFlagAndBridgeAreFixedAndFramesHaveNeither) {
