@@ -153,7 +153,7 @@ struct LinkClick {
   const char* name;
   const char* link;      // markup of the link #go
   const char* modifier;  // keysym held during the click, or nullptr
-  const char* modifiers; // the modifiers the page sees on the click
+  const char* modifiers;  // the modifiers the page sees on the click
   bool taken_over;       // the link-click script cancels it and asks the host
   // The click is made by the page with this modifier instead: GTK 3 never
   // puts Meta in the state of an X event, so the engine never sets metaKey.
