@@ -167,7 +167,9 @@ TEST(MediaCapture, CameraAndMicrophoneAreGrantedOtherKindsKeepTheEnginesAnswer) 
 
 
 // Every regular file under `folder` whose name or content holds `marker`.
-std::vector<std::string> files_holding(const std::filesystem::path& folder, const std::string& marker) {
+// Files under `folder` named with `name_marker` or holding `content_marker`.
+std::vector<std::string> files_holding(const std::filesystem::path& folder, const std::string& name_marker,
+                                       const std::string& content_marker) {
   std::vector<std::string> found;
   std::error_code error;
   for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
@@ -175,7 +177,8 @@ std::vector<std::string> files_holding(const std::filesystem::path& folder, cons
     if (error || !it->is_regular_file(error)) continue;
     std::ifstream file(it->path(), std::ios::binary);
     const std::string content{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-    if (it->path().filename().string().find(marker) != std::string::npos || content.find(marker) != std::string::npos) {
+    if (it->path().filename().string().find(name_marker) != std::string::npos ||
+        content.find(content_marker) != std::string::npos) {
       found.push_back(it->path().string());
     }
   }
@@ -200,16 +203,19 @@ void watch_download(WebKitWebContext*, WebKitDownload* download, gpointer watch)
 }
 
 TEST(Downloads, NeverWriteAFileAndLeaveThePageAsItWas) {
-  // Marked so a copy of the content, or a file named after it, is found anywhere.
-  const std::string marker = "kestrova-download-marker-7f3a";
-  const std::string notes = "/files/notes-" + marker + ".txt";
-  const std::string archive = "/files/archive-" + marker + ".zip";
+  // Marked so a copy of the content, or a file named after it, is found
+  // anywhere. The two markers differ: the login page names the files, and the
+  // engine may keep that page in its cache.
+  const std::string name_marker = "kestrova-download-name-7f3a";
+  const std::string content_marker = "kestrova-download-body-7f3a";
+  const std::string notes = "/files/notes-" + name_marker + ".txt";
+  const std::string archive = "/files/archive-" + name_marker + ".zip";
   TestPortal portal;
   portal.add_page("/login", page("<a id=attribute href='" + notes + "' download>Notes</a>"
                                  "<a id=archive href='" + archive + "'>Archive</a>"));
   for (const auto& [path, type] : {std::pair{notes, "text/plain"}, std::pair{archive, "application/zip"}}) {
-    portal.add_handler(path, [&marker, type](SoupServerMessage* message) {
-      const std::string body = "PK " + marker + std::string(64 * 1024, 'x');
+    portal.add_handler(path, [&content_marker, type](SoupServerMessage* message) {
+      const std::string body = "PK " + content_marker + std::string(64 * 1024, 'x');
       soup_message_headers_append(soup_server_message_get_response_headers(message), "Cache-Control", "no-store");
       soup_server_message_set_response(message, type, SOUP_MEMORY_COPY, body.data(), body.size());
       soup_server_message_set_status(message, 200, nullptr);
@@ -236,7 +242,7 @@ TEST(Downloads, NeverWriteAFileAndLeaveThePageAsItWas) {
   EXPECT_EQ(watch.downloads_ended, 1);
   EXPECT_STREQ(webkit_web_view_get_uri(app.web_view()), portal.url("/login").c_str());
   EXPECT_EQ(evaluate_json(app.web_view(), "window.kept"), "true");
-  EXPECT_EQ(files_holding(g_get_home_dir(), marker), std::vector<std::string>{});
+  EXPECT_EQ(files_holding(g_get_home_dir(), name_marker, content_marker), std::vector<std::string>{});
 }
 
 TEST(Downloads, AnAttachmentTheEngineCanShowIsShown) {
