@@ -19,7 +19,6 @@
 #include "support/x11.h"
 
 #include <X11/extensions/XTest.h>
-#include <gdk/gdkx.h>
 
 namespace kestrova::testing {
 namespace {
@@ -95,14 +94,6 @@ class HeldKey {
   Display* display_;
   KeyCode code_ = 0;
 };
-
-// Where a point of the page lies in the X window that shows it.
-std::pair<Window, std::pair<int, int>> window_point(WebKitWebView* view, int page_x, int page_y) {
-  GtkWidget* toplevel = gtk_widget_get_toplevel(GTK_WIDGET(view));
-  int x = 0, y = 0;
-  gtk_widget_translate_coordinates(GTK_WIDGET(view), toplevel, page_x, page_y, &x, &y);
-  return {gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)), {x, y}};
-}
 
 // The script messages the web view's content manager receives.
 class ScriptMessages {
@@ -306,12 +297,12 @@ TEST_F(PortalPage, PressOnADragRegionSelectsNothingAndIsRefused) {
     const int right = box[1].get<int>() - 3;
     const int middle = box[2].get<int>();
     // Press at the text's start and sweep to its end, as a user selects.
-    const auto [window, start] = window_point(view, left, middle);
-    x11_.move_pointer(window, start.first, start.second);
+    const auto start = window_point(view, left, middle);
+    x11_.move_pointer(start.window, start.x, start.y);
     x11_.pointer_button(Button1, true);
     for (int step = 1; step <= 8; ++step) {
-      const auto [w, at] = window_point(view, left + (right - left) * step / 8, middle);
-      x11_.move_pointer(w, at.first, at.second);
+      const auto at = window_point(view, left + (right - left) * step / 8, middle);
+      x11_.move_pointer(at.window, at.x, at.y);
     }
     x11_.pointer_button(Button1, false);
     ASSERT_TRUE(wait_for_condition(view, "seen.mouseups === 1"));

@@ -32,20 +32,6 @@ std::string page(const std::string& body) {
 }
 
 // The X window of the app's window and a point in it, from a point in the page.
-struct WindowPoint {
-  Window window;
-  int x;
-  int y;
-};
-
-WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y) {
-  GtkWidget* widget = GTK_WIDGET(web_view);
-  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-  int x = 0, y = 0;
-  gtk_widget_translate_coordinates(widget, toplevel, page_x, page_y, &x, &y);
-  return {gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)), x, y};
-}
-
 // Runs the loop until nothing more is pending, so work queued by a signal is done.
 void settle() {
   while (g_main_context_pending(nullptr)) g_main_context_iteration(nullptr, FALSE);

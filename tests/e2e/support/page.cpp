@@ -60,6 +60,16 @@ bool wait_for_condition(WebKitWebView* web_view, std::string_view expression) {
   return evaluate_json(web_view, watch) == "true";
 }
 
+WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y) {
+  // Page coordinates are the web view's own at zoom 1 and scale 1, as on the
+  // test display.
+  GtkWidget* widget = GTK_WIDGET(web_view);
+  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
+  int x = 0, y = 0;
+  gtk_widget_translate_coordinates(widget, toplevel, page_x, page_y, &x, &y);
+  return {gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)), x, y};
+}
+
 bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector) {
   const std::string where =
       "(() => { const e = document.querySelector(" + nlohmann::json(selector).dump() +
@@ -69,15 +79,8 @@ bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view sel
   if (!json) return false;
   const auto point = nlohmann::json::parse(*json, nullptr, false);
   if (!point.is_array()) return false;
-  // Page coordinates are the web view's own at zoom 1 and scale 1, as on the
-  // test display.
-  GtkWidget* widget = GTK_WIDGET(web_view);
-  GtkWidget* toplevel = gtk_widget_get_toplevel(widget);
-  int x = 0, y = 0;
-  if (!gtk_widget_translate_coordinates(widget, toplevel, point[0].get<int>(), point[1].get<int>(), &x, &y)) {
-    return false;
-  }
-  x11.move_pointer(gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)), x, y);
+  const auto at = window_point(web_view, point[0].get<int>(), point[1].get<int>());
+  x11.move_pointer(at.window, at.x, at.y);
   x11.pointer_button(Button1, true);
   x11.pointer_button(Button1, false);
   return true;

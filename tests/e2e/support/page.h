@@ -22,6 +22,15 @@ bool wait_for_load(WebKitWebView* web_view, std::string_view url);
 // Waits until `expression` evaluates to true in the page.
 bool wait_for_condition(WebKitWebView* web_view, std::string_view expression);
 
+// Where a point of the page, in CSS pixels from the view's top left, lies in
+// the X window that shows the web view (an X11 Window id).
+struct WindowPoint {
+  unsigned long window = 0;
+  int x = 0;
+  int y = 0;
+};
+WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y);
+
 // Clicks the middle of the first element matching the CSS `selector` with
 // the pointer, through the X server as a user would; false when the page has
 // no such element. The click is handled as the main loop runs.
