@@ -16,16 +16,15 @@ namespace {
 
 // What a page's fetch of `url` sees: status, type and body.
 nlohmann::json page_fetch(WebKitWebView* web_view, const std::string& url) {
-  const auto json = evaluate_json(web_view, "fetch(" + nlohmann::json(url).dump() +
-                                                ").then(async r => ({status: r.status,"
-                                                " type: r.headers.get('Content-Type'), body: await r.text()}))");
-  return json ? nlohmann::json::parse(*json) : nlohmann::json();
+  return page_value(web_view, "fetch(" + js_string(url) +
+                                  ").then(async r => ({status: r.status,"
+                                  " type: r.headers.get('Content-Type'), body: await r.text()}))");
 }
 
 // The portal page /reader, shown in a sandboxed frame (origin "null"),
 // tells its parent whether it could read `url`.
 std::string null_origin_reader(const std::string& url) {
-  return "<!doctype html><script>fetch(" + nlohmann::json(url).dump() +
+  return "<!doctype html><script>fetch(" + js_string(url) +
          ").then(() => parent.postMessage('read', '*'), () => parent.postMessage('refused', '*'))</script>";
 }
 

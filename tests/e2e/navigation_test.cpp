@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -26,8 +25,6 @@ std::string portal_page(const std::string& body) {
          "6px; }</style>" +
          body;
 }
-
-std::string js_string(const std::string& text) { return nlohmann::json(text).dump(); }
 
 std::string port_of(const TestPortal& portal) {
   const std::string origin = portal.origin();

@@ -28,14 +28,6 @@ using nlohmann::json;
 const std::string Bridge = "window." + std::string(shell::PageBridgeName);
 const std::string LocalPage = std::string(assets::LocalContentScheme) + "://localhost/";
 
-std::string js(const std::string& text) { return json(text).dump(); }
-
-// The value of `expression` in the page, or a JSON null when it fails.
-json page_value(WebKitWebView* view, const std::string& expression) {
-  const auto text = evaluate_json(view, expression);
-  return text ? json::parse(*text, nullptr, false) : json();
-}
-
 // A portal page that notes what reaches it: unhandled rejections, whether a
 // click's default was prevented by the time it reached the page's window
 // listener and with which modifiers, mousedowns on the document, and console warnings.
@@ -61,7 +53,7 @@ std::string outcome(const std::string& promise) {
 }
 
 std::string request(const std::string& key, const std::string& payload = "undefined") {
-  return Bridge + ".request(" + js(key) + ", " + payload + ")";
+  return Bridge + ".request(" + js_string(key) + ", " + payload + ")";
 }
 
 // The app's shown windows; a print dialog would be one more.
@@ -242,15 +234,16 @@ TEST_F(PortalPage, PresenceFlagAndBridgeAreFixedAndFramesHaveNeither) {
   for (const auto& name : {flag, bridge}) {
     SCOPED_TRACE(name);
     EXPECT_EQ(page_value(view, "(({writable, enumerable, configurable}) => [writable, enumerable, configurable])"
-                               "(Object.getOwnPropertyDescriptor(window, " + js(name) + "))"),
+                               "(Object.getOwnPropertyDescriptor(window, " + js_string(name) + "))"),
               (json{false, false, false}));
-    EXPECT_EQ(page_value(view, "Object.keys(window).includes(" + js(name) + ")"), false);
+    EXPECT_EQ(page_value(view, "Object.keys(window).includes(" + js_string(name) + ")"), false);
     // Assignment is ignored, or throws in strict code; deleting fails.
-    EXPECT_EQ(page_value(view, "(() => { 'use strict'; const before = window[" + js(name) + "];"
-                               " let thrown = ''; try { window[" + js(name) + "] = 0; } catch (e) { thrown = e.name; }"
-                               " new Function('name', 'window[name] = 1')(" + js(name) + ");"
-                               " return [thrown, Reflect.deleteProperty(window, " + js(name) + "),"
-                               " window[" + js(name) + "] === before]; })()"),
+    EXPECT_EQ(page_value(view, "(() => { 'use strict'; const before = window[" + js_string(name) + "];"
+                               " let thrown = '';"
+                               " try { window[" + js_string(name) + "] = 0; } catch (e) { thrown = e.name; }"
+                               " new Function('name', 'window[name] = 1')(" + js_string(name) + ");"
+                               " return [thrown, Reflect.deleteProperty(window, " + js_string(name) + "),"
+                               " window[" + js_string(name) + "] === before]; })()"),
               (json{"TypeError", false, true}));
   }
   EXPECT_EQ(page_value(view, "window." + flag), true);
@@ -258,7 +251,7 @@ TEST_F(PortalPage, PresenceFlagAndBridgeAreFixedAndFramesHaveNeither) {
                                  ".labels.window, " + Bridge + ".mode.pattern]"),
             (json{"function", "function", "main", "brownfield"}));
 
-  EXPECT_EQ(page_value(view, "[typeof frames[0][" + js(flag) + "], typeof frames[0][" + js(bridge) +
+  EXPECT_EQ(page_value(view, "[typeof frames[0][" + js_string(flag) + "], typeof frames[0][" + js_string(bridge) +
                                  "], typeof frames[0].ipc]"),
             (json{"undefined", "undefined", "undefined"}));
 }
@@ -291,7 +284,7 @@ TEST_F(PortalPage, PressOnADragRegionSelectsNothingAndIsRefused) {
                                " seen.mousedowns = 0; seen.mouseups = 0; return true; })()"),
               true);
     const auto box = page_value(view, "(r => [r.left, r.right, (r.top + r.bottom) / 2])(document.querySelector(" +
-                                          js(row.selector) + ").getBoundingClientRect())");
+                                          js_string(row.selector) + ").getBoundingClientRect())");
     ASSERT_TRUE(box.is_array());
     const int left = box[0].get<int>() + 3;
     const int right = box[1].get<int>() - 3;

@@ -314,7 +314,7 @@ TEST(SideButtons, ThePageSeesTheMadeEventsOnlyAndCanCancelTheMove) {
   gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(app.window())), &origin_x, &origin_y);
   const int screen_x = origin_x + at.x;
   const int screen_y = origin_y + at.y;
-  const auto seen = nlohmann::json::parse(evaluate_json(app.web_view(), "seen").value_or("null"));
+  const auto seen = page_value(app.web_view(), "seen");
   const auto made = [&](const char* type, int buttons) {
     return nlohmann::json{{"type", type},         {"button", 3},           {"buttons", buttons},
                           {"clientX", 200},       {"clientY", 150},        {"screenX", screen_x},

@@ -1,7 +1,5 @@
 #include "support/page.h"
 
-#include <nlohmann/json.hpp>
-
 #include "support/main_loop.h"
 #include "support/x11.h"
 
@@ -46,6 +44,15 @@ std::optional<std::string> evaluate_json(WebKitWebView* web_view, std::string_vi
   return json;
 }
 
+nlohmann::json page_value(WebKitWebView* web_view, std::string_view expression) {
+  const auto text = evaluate_json(web_view, expression);
+  if (!text) return nullptr;
+  auto value = nlohmann::json::parse(*text, nullptr, false);
+  return value.is_discarded() ? nullptr : value;
+}
+
+std::string js_string(std::string_view text) { return nlohmann::json(text).dump(); }
+
 bool wait_for_load(WebKitWebView* web_view, std::string_view url) {
   return wait_until([&] {
     const gchar* uri = webkit_web_view_get_uri(web_view);
@@ -72,12 +79,10 @@ WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y) {
 
 bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector) {
   const std::string where =
-      "(() => { const e = document.querySelector(" + nlohmann::json(selector).dump() +
+      "(() => { const e = document.querySelector(" + js_string(selector) +
       "); if (!e) return null; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
       " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()";
-  const auto json = evaluate_json(web_view, where);
-  if (!json) return false;
-  const auto point = nlohmann::json::parse(*json, nullptr, false);
+  const auto point = page_value(web_view, where);
   if (!point.is_array()) return false;
   const auto at = window_point(web_view, point[0].get<int>(), point[1].get<int>());
   x11.move_pointer(at.window, at.x, at.y);

@@ -3,6 +3,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,12 @@ class X11Client;
 // Runs `expression` in the page's main frame (promises are awaited) and
 // returns its value as JSON text, or nothing on a script error or timeout.
 std::optional<std::string> evaluate_json(WebKitWebView* web_view, std::string_view expression);
+
+// The value of `expression` in the page, or a JSON null when it fails.
+nlohmann::json page_value(WebKitWebView* web_view, std::string_view expression);
+
+// `text` as a JavaScript string literal, for building expressions.
+std::string js_string(std::string_view text);
 
 // Waits until the web view has finished loading `url`.
 bool wait_for_load(WebKitWebView* web_view, std::string_view url);
