@@ -9,6 +9,7 @@
 
 #include "recording_launcher.h"
 #include "shell/app_state.h"
+#include "support/emission_watch.h"
 #include "support/main_loop.h"
 #include "support/page.h"
 #include "support/portal_app.h"
@@ -63,31 +64,19 @@ bool settle(WebKitWebView* view, TestPortal& portal, const std::string& path) {
 // window's handler has answered by the time the main loop runs again.
 class SubmittedNavigations {
  public:
-  SubmittedNavigations()
-      : signal_(g_signal_lookup("decide-policy", WEBKIT_TYPE_WEB_VIEW)),
-        hook_(g_signal_add_emission_hook(signal_, 0, &record, this, nullptr)) {}
-  ~SubmittedNavigations() { g_signal_remove_emission_hook(signal_, hook_); }
-  SubmittedNavigations(const SubmittedNavigations&) = delete;
-  SubmittedNavigations& operator=(const SubmittedNavigations&) = delete;
-
   long starting_with(std::string_view prefix) const {
     return std::ranges::count_if(uris_, [&](const std::string& uri) { return uri.starts_with(prefix); });
   }
 
  private:
-  static gboolean record(GSignalInvocationHint*, guint, const GValue* values, gpointer self) {
-    if (g_value_get_enum(&values[2]) != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-      auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
-      WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(decision);
-      static_cast<SubmittedNavigations*>(self)->uris_.emplace_back(
-          webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
-    }
-    return TRUE;
-  }
-
-  guint signal_;
-  gulong hook_;
   std::vector<std::string> uris_;
+  EmissionWatch watch_{WEBKIT_TYPE_WEB_VIEW, "decide-policy", [this](const GValue* values) {
+                         if (g_value_get_enum(&values[2]) == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return;
+                         auto* decision = WEBKIT_NAVIGATION_POLICY_DECISION(g_value_get_object(&values[1]));
+                         WebKitNavigationAction* action =
+                             webkit_navigation_policy_decision_get_navigation_action(decision);
+                         uris_.emplace_back(webkit_uri_request_get_uri(webkit_navigation_action_get_request(action)));
+                       }};
 };
 
 class NavigationTest : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include "shell/app_state.h"
 #include "shell/bridge_names.h"
 #include "shell/gtk/bridge_host.h"
+#include "support/emission_watch.h"
 #include "support/main_loop.h"
 #include "support/page.h"
 #include "support/portal_app.h"
@@ -90,24 +91,12 @@ class HeldKey {
 // The script messages the web view's content manager receives.
 class ScriptMessages {
  public:
-  ScriptMessages()
-      : signal_(g_signal_lookup("script-message-received", WEBKIT_TYPE_USER_CONTENT_MANAGER)),
-        hook_(g_signal_add_emission_hook(signal_, 0, &count, this, nullptr)) {}
-  ~ScriptMessages() { g_signal_remove_emission_hook(signal_, hook_); }
-  ScriptMessages(const ScriptMessages&) = delete;
-  ScriptMessages& operator=(const ScriptMessages&) = delete;
-
   int received() const { return received_; }
 
  private:
-  static gboolean count(GSignalInvocationHint*, guint, const GValue*, gpointer self) {
-    ++static_cast<ScriptMessages*>(self)->received_;
-    return TRUE;
-  }
-
-  guint signal_;
-  gulong hook_;
   int received_ = 0;
+  EmissionWatch watch_{WEBKIT_TYPE_USER_CONTENT_MANAGER, "script-message-received",
+                       [this](const GValue*) { ++received_; }};
 };
 
 class PortalPage : public ::testing::Test {
