@@ -19,8 +19,6 @@
 #include "support/portal_app.h"
 #include "support/x11.h"
 
-#include <X11/extensions/XTest.h>
-
 namespace kestrova::testing {
 namespace {
 
@@ -70,22 +68,14 @@ int visible_windows() {
 // a modifier while clicking.
 class HeldKey {
  public:
-  explicit HeldKey(const char* keysym) : display_(XOpenDisplay(nullptr)) {
-    code_ = XKeysymToKeycode(display_, XStringToKeysym(keysym));
-    XTestFakeKeyEvent(display_, code_, True, CurrentTime);
-    XSync(display_, False);
-  }
-  ~HeldKey() {
-    XTestFakeKeyEvent(display_, code_, False, CurrentTime);
-    XSync(display_, False);
-    XCloseDisplay(display_);
-  }
+  HeldKey(X11Client& x11, std::string name) : x11_(x11), name_(std::move(name)) { x11_.key(name_, true); }
+  ~HeldKey() { x11_.key(name_, false); }
   HeldKey(const HeldKey&) = delete;
   HeldKey& operator=(const HeldKey&) = delete;
 
  private:
-  Display* display_;
-  KeyCode code_ = 0;
+  X11Client& x11_;
+  std::string name_;
 };
 
 // The script messages the web view's content manager receives.
@@ -154,7 +144,7 @@ TEST_P(LinkClicks, WantingANewWindowOpenNothingOthersAreLeftToTheEngine) {
   WebKitWebView* view = open(click.link);
   {
     std::optional<HeldKey> held;
-    if (click.modifier) held.emplace(click.modifier);
+    if (click.modifier) held.emplace(x11_, click.modifier);
     if (click.page_modifier) {
       ASSERT_EQ(page_value(view, "document.querySelector('#go').dispatchEvent(new MouseEvent('click', {bubbles: "
                                  "true, cancelable: true, composed: true, " + std::string(click.page_modifier) +

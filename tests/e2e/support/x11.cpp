@@ -152,6 +152,11 @@ void X11Client::press_keys(Window window, const std::string& keys) {
   XSync(display_, False);
 }
 
+void X11Client::key(const std::string& name, bool pressed) {
+  XTestFakeKeyEvent(display_, XKeysymToKeycode(display_, key_named(name)), pressed ? True : False, CurrentTime);
+  XSync(display_, False);
+}
+
 void X11Client::move_pointer(Window window, int x, int y) {
   int root_x = 0, root_y = 0;
   Window child;

@@ -34,6 +34,8 @@ class X11Client {
   void request_close(Window window);
   // Focuses `window` and presses a key combination such as "ctrl+q".
   void press_keys(Window window, const std::string& keys);
+  // Presses or releases one key, named as press_keys names them.
+  void key(const std::string& name, bool pressed);
   // Moves the pointer to (x, y) inside `window`.
   void move_pointer(Window window, int x, int y);
   // Presses or releases pointer button `button` (1 primary, 8 back, 9
