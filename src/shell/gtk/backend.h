@@ -43,4 +43,10 @@ WindowEntry* find_window(AppHandle& app, std::string_view label);
 // Delivers `event` to the run-event handler, if one is running.
 void deliver(AppHandle& app, RunEvent event);
 
+// `area`, in GDK's logical units, in physical pixels at `scale`.
+Rect physical(const GdkRectangle& area, int scale);
+
+// Maximises `window`, or restores it when it is maximised.
+void toggle_maximized(GtkWindow* window);
+
 }  // namespace kestrova::shell

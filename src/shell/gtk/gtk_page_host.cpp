@@ -8,8 +8,6 @@
 namespace kestrova::shell {
 namespace {
 
-Rect scaled(const GdkRectangle& r, int scale) { return {r.x * scale, r.y * scale, r.width * scale, r.height * scale}; }
-
 MonitorInfo monitor_info(GdkMonitor* monitor) {
   GdkRectangle area;
   GdkRectangle work_area;
@@ -18,8 +16,8 @@ MonitorInfo monitor_info(GdkMonitor* monitor) {
   const int scale = gdk_monitor_get_scale_factor(monitor);
   const char* model = gdk_monitor_get_model(monitor);
   return {.name = model ? std::optional<std::string>(model) : std::nullopt,
-          .area = scaled(area, scale),
-          .work_area = scaled(work_area, scale),
+          .area = physical(area, scale),
+          .work_area = physical(work_area, scale),
           .scale_factor = static_cast<double>(scale),
           .primary = gdk_monitor_is_primary(monitor) != FALSE};
 }
@@ -81,8 +79,8 @@ std::optional<WindowInfo> GtkPageHost::window_info(std::string_view label) const
     gdk_window_get_origin(window, &inner.x, &inner.y);
     GdkRectangle outer;
     gdk_window_get_frame_extents(window, &outer);
-    info.inner = scaled(inner, scale);
-    info.outer = scaled(outer, scale);
+    info.inner = physical(inner, scale);
+    info.outer = physical(outer, scale);
     const GdkWindowState state = gdk_window_get_state(window);
     info.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
     info.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
@@ -96,7 +94,7 @@ std::optional<WindowInfo> GtkPageHost::window_info(std::string_view label) const
     GtkWidget* view = GTK_WIDGET(entry->web_view);
     GdkRectangle area{0, 0, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
     gtk_widget_translate_coordinates(view, widget, 0, 0, &area.x, &area.y);
-    info.web_view = scaled(area, scale);
+    info.web_view = physical(area, scale);
   }
   info.focused = gtk_window_is_active(entry->window);
   info.visible = gtk_widget_get_visible(widget);
@@ -137,11 +135,7 @@ std::optional<Point> GtkPageHost::cursor_position() const {
 Status GtkPageHost::toggle_maximize(std::string_view label) {
   auto* entry = find(label);
   if (!entry) return Error{"window not found: " + std::string(label)};
-  if (gtk_window_is_maximized(entry->window)) {
-    gtk_window_unmaximize(entry->window);
-  } else {
-    gtk_window_maximize(entry->window);
-  }
+  toggle_maximized(entry->window);
   return Ok{};
 }
 

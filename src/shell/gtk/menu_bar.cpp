@@ -97,11 +97,7 @@ void on_window_action(GSimpleAction*, GVariant*, gpointer data) {
       gtk_window_iconify(window);
       break;
     case A::perform_zoom:
-      if (gtk_window_is_maximized(window)) {
-        gtk_window_unmaximize(window);
-      } else {
-        gtk_window_maximize(window);
-      }
+      toggle_maximized(window);
       break;
     default:
       break;

@@ -38,14 +38,28 @@ std::pair<Rect, std::int32_t> primary_work_area(GtkWindow* window) {
   GdkRectangle area;
   gdk_monitor_get_workarea(monitor, &area);
   const std::int32_t scale = gdk_monitor_get_scale_factor(monitor);
-  return {{area.x * scale, area.y * scale, area.width * scale, area.height * scale}, scale};
+  return {physical(area, scale), scale};
 }
 
 }  // namespace
 
+Rect physical(const GdkRectangle& area, int scale) {
+  return {area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+}
+
+void toggle_maximized(GtkWindow* window) {
+  if (gtk_window_is_maximized(window)) {
+    gtk_window_unmaximize(window);
+  } else {
+    gtk_window_maximize(window);
+  }
+}
+
 Status AppHandle::create_window(const WindowSpec& window_spec) {
   auto& backend = *internals().backend;
-  if (backend.windows.contains(window_spec.label)) return Error{"a window labelled " + window_spec.label + " already exists"};
+  if (backend.windows.contains(window_spec.label)) {
+    return Error{"a window labelled " + window_spec.label + " already exists"};
+  }
 
   auto owned = std::make_unique<WindowEntry>();
   WindowEntry* entry = owned.get();
@@ -67,7 +81,8 @@ Status AppHandle::create_window(const WindowSpec& window_spec) {
   gtk_window_set_geometry_hints(entry->window, nullptr, &hints, static_cast<GdkWindowHints>(mask));
   if (window_spec.centred) {
     const auto [area, scale] = primary_work_area(entry->window);
-    const Point at = centred_position(window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size, scale, area);
+    const Point at = centred_position(window_spec.inner_size, window_spec.min_inner_size,
+                                      window_spec.max_inner_size, scale, area);
     gtk_window_move(entry->window, at.x, at.y);
   }
 
