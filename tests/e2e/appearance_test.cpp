@@ -88,28 +88,27 @@ class AppearanceTest : public ::testing::Test {
   WebKitWebView* view_ = nullptr;
 };
 
-TEST_F(AppearanceTest, FollowsThePreferenceAtStartAndWhenItChanges) {
-  // Version 1 portals answer only Read, with the value wrapped once more.
-  for (const std::uint32_t version : {2u, 1u}) {
-    SCOPED_TRACE("portal version " + std::to_string(version));
-    SettingsPortal settings(PreferDark, version);
-    ASSERT_TRUE(settings.owns_name());
-    start();
-    expect_dark(true);
+// By the portal's version: 1 answers only Read, with the value wrapped once
+// more. One app per test process, as GApplication allows.
+class AppearanceByPortalVersion : public AppearanceTest, public ::testing::WithParamInterface<std::uint32_t> {};
 
-    const struct {
-      std::uint32_t value;
-      bool dark;
-    } changes[] = {{PreferLight, false}, {PreferDark, true}, {NoPreference, false}, {PreferDark, true},
-                   {7, false}};
-    for (const auto& change : changes) {
-      SCOPED_TRACE("changed to " + std::to_string(change.value));
-      settings.set_color_scheme(change.value);
-      expect_dark(change.dark);
-    }
-    app_.reset();
+TEST_P(AppearanceByPortalVersion, FollowsThePreferenceAtStartAndWhenItChanges) {
+  SettingsPortal settings(PreferDark, GetParam());
+  ASSERT_TRUE(settings.owns_name());
+  start();
+  expect_dark(true);
+  const struct {
+    std::uint32_t value;
+    bool dark;
+  } changes[] = {{PreferLight, false}, {PreferDark, true}, {NoPreference, false}, {PreferDark, true}, {7, false}};
+  for (const auto& change : changes) {
+    SCOPED_TRACE("changed to " + std::to_string(change.value));
+    settings.set_color_scheme(change.value);
+    expect_dark(change.dark);
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Portal, AppearanceByPortalVersion, ::testing::Values(2u, 1u));
 
 TEST_F(AppearanceTest, StartsLightWhenTheDesktopPrefersLight) {
   SettingsPortal settings(PreferLight, 2);

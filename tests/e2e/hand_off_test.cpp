@@ -108,7 +108,7 @@ TEST_F(HandOffTest, WhileTheLauncherRunsTheWindowDrawsAndAnswersAndTheEndedLaunc
   for (const auto& key : keys) {
     x11_.press_keys(*window_, key.key);
     const std::string seen = std::string("/seen?key=") + key.key + "&answer=refused";
-    EXPECT_TRUE(wait_until([&] { return portal_.request_count(seen) == 1; })) << key.key;
+    ASSERT_TRUE(wait_until([&] { return portal_.request_count(seen) == 1; })) << key.key;
     EXPECT_TRUE(x11_.wait_for_colour(*window_, centre_.first, centre_.second, key.colour)) << key.key;
     EXPECT_TRUE(test::still_running(launch.pid)) << key.key;
   }
