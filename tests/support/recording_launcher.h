@@ -4,8 +4,8 @@
 // The program (recording_launcher_main.cpp) appends one record per run to
 // the file named by LauncherLogVariable, then exits with the status named by
 // LauncherStatusVariable: a number, or "signal N" to die of signal N. When
-// LauncherGateVariable names a FIFO, it first waits there until the test
-// lets it go. A record is a run of NUL-terminated fields: argc, each
+// LauncherGateVariable names a FIFO, it waits there after recording until
+// the test lets it go. A record is a run of NUL-terminated fields: argc, each
 // argument, then the observations of LaunchRecord below in its order.
 #pragma once
 
@@ -28,7 +28,8 @@ struct LaunchRecord {
   std::string stdio_is_null;  // '1' or '0' for descriptors 0, 1 and 2
   int other_descriptors = 0;  // open descriptors from 3 up
   bool default_signals = false;  // nothing blocked, every handler SIG_DFL
-  pid_t pid = 0;
+  pid_t pid = 0;                 // the run's process
+
 };
 
 // One test's use of the stand-in: a private directory holding its log, and

@@ -82,10 +82,11 @@ int main(int argc, char** argv) {
   if (fd < 0 || write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) return 122;
   close(fd);
 
-  // Released when the test's byte is there; it is left for the other runs.
+  // Released when the test's byte is there (it is left for the other runs),
+  // or when a writer has come and gone.
   if (gate >= 0) {
     pollfd waiting{.fd = gate, .events = POLLIN, .revents = 0};
-    while (!(waiting.revents & POLLIN)) {
+    while (!(waiting.revents & (POLLIN | POLLHUP))) {
       if (poll(&waiting, 1, -1) < 0 && errno != EINTR) return 124;
     }
     close(gate);
