@@ -11,7 +11,7 @@ packages=(
   # Web process sandbox and the system launcher for outside links.
   bubblewrap xdg-dbus-proxy xdg-utils
   # End-to-end tests: a display, input, window queries, a session bus, certificates.
-  xvfb xauth xdotool x11-utils dbus dbus-x11 openssl ca-certificates
+  xvfb xauth xdotool x11-utils libxdamage-dev dbus dbus-x11 openssl ca-certificates
   # A window manager for the tests of full screen, maximised and minimised.
   openbox
 )

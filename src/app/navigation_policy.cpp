@@ -25,7 +25,7 @@ bool NavigationPolicy::operator()(const core::Url& url) const {
   if (decision.hand_off) {
     // The window stays where it is whether or not the desktop could open the
     // URL, and the page has no one to be told of a failure.
-    (void)opener_.open_url(*decision.hand_off);
+    opener_.open_url(*decision.hand_off, std::nullopt, [](const Status&) {});
   }
   return decision.allow;
 }

@@ -32,8 +32,8 @@ class NavigationPolicy {
  public:
   NavigationPolicy(std::string portal_host, const opener::ExternalOpener& opener);
 
-  // True when the web view may go ahead; a handed-off URL is opened with the
-  // desktop's launcher before this returns.
+  // True when the web view may go ahead. For a handed-off URL the desktop's
+  // launcher has been started when this returns; it is not waited for.
   bool operator()(const core::Url& url) const;
 
  private:

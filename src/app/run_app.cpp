@@ -7,10 +7,10 @@
 
 namespace kestrova::app {
 
-void run_app(std::string_view login_url, std::string_view portal_host) {
+shell::App build_app(std::string_view login_url, std::string_view portal_host, std::string launcher) {
   shell::prepare_process();
   shell::Builder builder;
-  builder.register_extension(opener::opener_extension());
+  builder.register_extension(opener::opener_extension(std::move(launcher)));
   builder.setup([login = std::string(login_url), host = std::string(portal_host)](shell::AppHandle& app) {
     return setup_step(app, login, host);
   });
@@ -18,8 +18,16 @@ void run_app(std::string_view login_url, std::string_view portal_host) {
   shell::run_on_large_stack([&] { settings = &settings::app_settings(); });
   auto app = builder.build(*settings);
   if (!app) shell::fatal("error while running the Kestrova app: " + app.error().message);
+  return std::move(*app);
+}
+
+void run_app(shell::App app) {
   // Nothing the application does stops a window from closing or an exit.
-  app->run([](shell::AppHandle&, shell::RunEvent&) {});
+  app.run([](shell::AppHandle&, shell::RunEvent&) {});
+}
+
+void run_app(std::string_view login_url, std::string_view portal_host) {
+  run_app(build_app(login_url, portal_host, std::string(opener::DefaultLauncher)));
 }
 
 }  // namespace kestrova::app

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <utility>
 
 extern char** environ;
@@ -77,8 +78,8 @@ std::string describe_wait_status(int status) {
   return "wait status " + std::to_string(status);
 }
 
-// Runs `program` with `argument` as its one argument and waits for it.
-Status run(const std::string& program, const std::string& argument) {
+// Starts `program` with `argument` as its one argument.
+Result<pid_t> start(const std::string& program, const std::string& argument) {
   SpawnActions actions;
   SpawnAttributes attributes;
   if (const int error = prepare_file_actions(actions)) {
@@ -95,7 +96,11 @@ Status run(const std::string& program, const std::string& argument) {
   if (const int error = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv, environ)) {
     return Error{"could not start " + program + ": " + os_error_text(error)};
   }
+  return pid;
+}
 
+// Waits for the program `start` ran and reaps it.
+Status wait_for(pid_t pid, const std::string& program, const std::string& argument) {
   int status = 0;
   while (waitpid(pid, &status, 0) == -1) {
     if (errno != EINTR) {
@@ -110,23 +115,35 @@ Status run(const std::string& program, const std::string& argument) {
 
 ExternalOpener::ExternalOpener(std::string launcher) : launcher_(std::move(launcher)) {}
 
-Status ExternalOpener::open_url(std::string_view target,
-                                std::optional<std::string_view> application) const {
+void ExternalOpener::open_url(std::string_view target, std::optional<std::string_view> application,
+                              OpenDone done) const {
   // xdg-open takes no "--", so a leading "-" would be read as an option.
   if (target.starts_with('-')) {
-    return Error{"refusing to open a target that begins with \"-\""};
+    return done(Error{"refusing to open a target that begins with \"-\""});
   }
   // An argument ends at its first NUL; the program would get a shorter target.
   if (target.find('\0') != std::string_view::npos) {
-    return Error{"refusing to open a target that contains a NUL byte"};
+    return done(Error{"refusing to open a target that contains a NUL byte"});
   }
   const std::string_view program = application.value_or(launcher_);
   // Only absolute paths: no PATH search, no lookup relative to the working
   // directory, so the program run is the one named.
   if (!program.starts_with('/') || program.find('\0') != std::string_view::npos) {
-    return Error{"refusing to run \"" + std::string(program) + "\": not an absolute path"};
+    return done(Error{"refusing to run \"" + std::string(program) + "\": not an absolute path"});
   }
-  return run(std::string(program), std::string(target));
+  auto pid = start(std::string(program), std::string(target));
+  if (!pid) return done(pid.error());
+  // A launcher may run the browser in the foreground until the user closes
+  // it, so the wait has a thread of its own.
+  auto wait = [pid = *pid, program = std::string(program), argument = std::string(target), done] {
+    done(wait_for(pid, program, argument));
+  };
+  try {
+    std::thread(wait).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: waiting here is better than leaving a zombie.
+    wait();
+  }
 }
 
 }  // namespace kestrova::opener

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -17,8 +18,12 @@ inline constexpr std::string_view DefaultLauncher = "/usr/bin/xdg-open";
 // Schemes whose URLs go to the desktop's default handlers.
 inline constexpr std::array<std::string_view, 4> HandOffSchemes = {"http", "https", "mailto", "tel"};
 
-// Runs one program per request and waits for it. Holds nothing but the
-// launcher path, so one instance may serve several threads at once.
+// Takes the result of one open_url, exactly once.
+using OpenDone = std::function<void(Status)>;
+
+// Runs one program per request and waits for it away from the caller's
+// thread. Holds nothing but the launcher path, so one instance may serve
+// several threads at once.
 class ExternalOpener {
  public:
   // `launcher` must be an absolute path; open_url refuses to run anything else.
@@ -29,9 +34,11 @@ class ExternalOpener {
   // Runs the launcher, or `application` (an absolute path) when given, with
   // `target` as its only argument, byte for byte. Standard input and output
   // go to /dev/null; environment and working directory are this process's.
-  // Blocks until the program exits and succeeds when it exits with status 0.
-  Status open_url(std::string_view target,
-                  std::optional<std::string_view> application = std::nullopt) const;
+  // Starts the program and returns: `done` is told, on a thread of its own,
+  // when the program has exited and been reaped (success for status 0). A
+  // refusal or a program that cannot start is told to `done` before
+  // open_url returns, on the caller's thread.
+  void open_url(std::string_view target, std::optional<std::string_view> application, OpenDone done) const;
 
  private:
   std::string launcher_;

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <span>
-#include <thread>
 
 #include "core/embedded_file.h"
 #include "core/url.h"
@@ -18,16 +17,15 @@ std::string link_click_script() {
   return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
 }
 
-// Runs the launcher, which waits for its program, away from the main thread.
+// Answers when the launcher has ended, from the opener's waiting thread.
 void open_url(const shell::CommandCall& call, shell::Respond respond) {
   auto target = page_open_target(call.args);
   if (!target) return respond(shell::Reply::failure(target.error().message));
   const auto* opener = call.app.state<ExternalOpener>();
   if (!opener) return respond(shell::Reply::failure("no external opener is registered"));
-  std::thread([opener = *opener, target = std::move(*target), respond = std::move(respond)] {
-    const auto opened = opener.open_url(target);
+  opener->open_url(*target, std::nullopt, [respond = std::move(respond)](const Status& opened) {
     respond(opened ? shell::Reply::success(nullptr) : shell::Reply::failure(opened.error().message));
-  }).detach();
+  });
 }
 
 }  // namespace

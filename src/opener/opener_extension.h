@@ -15,8 +15,8 @@ Result<std::string> page_open_target(const shell::PageBody& args);
 
 // Registers an ExternalOpener on `launcher` with the application when it is
 // built, reachable as app.state<ExternalOpener>(); places the link-click
-// script in pages; and offers pages the command "open_url", which hands
-// the target to the opener off the main thread.
+// script in pages; and offers pages the command "open_url", which answers
+// when the launcher has ended, its wait kept off the main thread.
 shell::Extension opener_extension(std::string launcher = std::string(DefaultLauncher));
 
 }  // namespace kestrova::opener

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <string>
+#include <system_error>
 
 namespace kestrova::shell {
 namespace {
@@ -18,6 +19,16 @@ void* run_work(void* arg) {
   (*static_cast<const std::function<void()>*>(arg))();
   return nullptr;
 }
+
+// One write, so the line is not interleaved with other output.
+void write_line(std::string_view message) {
+  std::string line = "kestrova: ";
+  line.append(message);
+  line.push_back('\n');
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
+}
+
+bool is_set(std::optional<std::string_view> value) { return value && !value->empty(); }
 
 }  // namespace
 
@@ -36,12 +47,30 @@ void prepare_process() {
 }
 
 void fatal(std::string_view message) {
-  std::string line = "kestrova: ";
-  line.append(message);
-  line.push_back('\n');
-  // One write, so the line is not interleaved with other output.
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
+  write_line(message);
   std::abort();
+}
+
+void stop_for_environment(std::string_view message) {
+  write_line(message);
+  std::exit(1);
+}
+
+std::string display_failure(std::optional<std::string_view> x11_display,
+                            std::optional<std::string_view> wayland_display) {
+  const bool x11 = is_set(x11_display);
+  const bool wayland = is_set(wayland_display);
+  if (!x11 && !wayland) return "cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set";
+  std::string text = "cannot open ";
+  // GTK tries the Wayland display first.
+  if (wayland) text += "Wayland display " + std::string(*wayland_display);
+  if (wayland && x11) text += " nor ";
+  if (x11) text += "display " + std::string(*x11_display);
+  return text;
+}
+
+std::string data_folder_failure(std::string_view folder, int error) {
+  return "cannot create the data folder " + std::string(folder) + ": " + std::system_category().message(error);
 }
 
 void run_on_large_stack(const std::function<void()>& work) {

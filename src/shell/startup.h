@@ -2,6 +2,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace kestrova::shell {
@@ -12,6 +14,20 @@ void prepare_process();
 
 // Writes one diagnostic line holding `message` to standard error and aborts.
 [[noreturn]] void fatal(std::string_view message);
+
+// Start-up cannot go on in the user's environment (no display, a data folder
+// that cannot be made): writes one line holding `message` to standard error
+// and exits with status 1, as other desktop programs do, leaving no core
+// file and no crash report.
+[[noreturn]] void stop_for_environment(std::string_view message);
+
+// Why no display could be opened, from the values of DISPLAY and
+// WAYLAND_DISPLAY (unset or empty: nothing).
+std::string display_failure(std::optional<std::string_view> x11_display,
+                            std::optional<std::string_view> wayland_display);
+
+// Why the data folder `folder` could not be made, from the system's error.
+std::string data_folder_failure(std::string_view folder, int error);
 
 // Runs `work` on a short-lived thread with an 8 MiB stack while the caller
 // waits; stops start-up if the thread cannot be made.

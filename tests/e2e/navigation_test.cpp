@@ -52,7 +52,7 @@ bool documents_kept(WebKitWebView* view) {
 // Has the page load `path` from the portal in a new frame and waits until the
 // portal gets the request. The engine submits navigations in the order they
 // start, so every navigation started before this one has been decided, and
-// any hand-off done, when it returns.
+// any hand-off's launcher started, when it returns.
 bool settle(WebKitWebView* view, TestPortal& portal, const std::string& path) {
   portal.add_page(path.substr(0, path.find('?')), "<!doctype html><title>later</title>");
   evaluate_json(view, "(() => { const f = document.createElement('iframe'); f.src = " + js_string(path) +

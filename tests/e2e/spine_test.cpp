@@ -2,6 +2,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+
 #include "support/app_process.h"
 #include "support/main_loop.h"
 #include "support/page.h"
@@ -78,14 +84,38 @@ TEST(AppStart, PortalUrlThatDoesNotParseAbortsWithItsReason) {
   EXPECT_NE(diagnostic.find("valid portal URL: "), std::string::npos) << diagnostic;
 }
 
-TEST(AppStart, WithoutADisplaySaysSoInOneLineAndFails) {
-  AppProcess app(KESTROVA_APP, {.without_display = true});
-  const auto status = app.wait_for_exit();
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(status->signal || status->code != 0);
-  const auto diagnostic = app.standard_error();
-  EXPECT_NE(diagnostic.find("error while running the Kestrova app: cannot open display"), std::string::npos)
-      << diagnostic;
+TEST(AppStart, FailuresOfTheUsersEnvironmentSayWhatInOneLineAndEndWithStatusOne) {
+  const char* session = std::getenv("KESTROVA_TEST_SESSION");
+  ASSERT_TRUE(session);
+  // A file where the data folder's parent should be.
+  const std::string file = std::string(session) + "/not-a-folder";
+  std::ofstream(file) << "in the way";
+  const std::string data_folder = file + "/health.kestrova.desktop";
+  const std::optional<std::string> unset;
+  const struct {
+    const char* name;
+    std::map<std::string, std::optional<std::string>> environment;
+    std::string line;
+  } cases[] = {
+      {"no display", {{"DISPLAY", unset}, {"WAYLAND_DISPLAY", unset}},
+       "kestrova: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
+      {"a display that is not there", {{"DISPLAY", ":9999"}, {"WAYLAND_DISPLAY", unset}},
+       "kestrova: cannot open display :9999\n"},
+      {"a display name that is not one", {{"DISPLAY", "no display here"}, {"WAYLAND_DISPLAY", unset}},
+       "kestrova: cannot open display no display here\n"},
+      {"a Wayland display that is not there", {{"DISPLAY", unset}, {"WAYLAND_DISPLAY", "wayland-none"}},
+       "kestrova: cannot open Wayland display wayland-none\n"},
+      {"a file at XDG_DATA_HOME", {{"XDG_DATA_HOME", file}},
+       "kestrova: cannot create the data folder " + data_folder + ": Not a directory\n"},
+  };
+  for (const auto& c : cases) {
+    AppProcess app(KESTROVA_APP, {.environment = c.environment});
+    const auto status = app.wait_for_exit();
+    ASSERT_TRUE(status) << c.name;
+    EXPECT_EQ(status->code, 1) << c.name;
+    EXPECT_FALSE(status->signal) << c.name;
+    EXPECT_EQ(app.standard_error(), c.line) << c.name;
+  }
 }
 
 TEST(AppStart, SecondLaunchOpensNoSecondWindow) {

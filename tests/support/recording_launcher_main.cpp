@@ -1,10 +1,12 @@
 // The stand-in launcher program; see recording_launcher.h.
 #include <dirent.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 #include <string_view>
@@ -64,6 +66,14 @@ int main(int argc, char** argv) {
   append_field(record, stdio);
   append_field(record, std::to_string(others));
   append_field(record, default_signals ? "1" : "0");
+  append_field(record, std::to_string(getpid()));
+
+  // A gate that is gone has been released.
+  int gate = -1;
+  if (const char* gate_path = std::getenv(LauncherGateVariable)) {
+    gate = open(gate_path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (gate < 0 && errno != ENOENT) return 123;
+  }
 
   const char* log = std::getenv(LauncherLogVariable);
   if (log == nullptr) return 121;
@@ -71,6 +81,16 @@ int main(int argc, char** argv) {
   const int fd = open(log, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0 || write(fd, record.data(), record.size()) != static_cast<ssize_t>(record.size())) return 122;
   close(fd);
+
+  // Released when the test's byte is there (it is left for the other runs),
+  // or when a writer has come and gone.
+  if (gate >= 0) {
+    pollfd waiting{.fd = gate, .events = POLLIN, .revents = 0};
+    while (!(waiting.revents & (POLLIN | POLLHUP))) {
+      if (poll(&waiting, 1, -1) < 0 && errno != EINTR) return 124;
+    }
+    close(gate);
+  }
 
   const char* status = std::getenv(LauncherStatusVariable);
   if (status == nullptr) return 0;

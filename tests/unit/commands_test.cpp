@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
+#include <thread>
+
 #include "fake_page_host.h"
 #include "opener/opener_extension.h"
 #include "shell/commands/app_commands.h"
@@ -7,6 +11,7 @@
 #include "shell/commands/families.h"
 #include "shell/commands/path_commands.h"
 #include "shell/commands/window_commands.h"
+#include "recording_launcher.h"
 
 namespace kestrova::shell {
 namespace {
@@ -293,6 +298,36 @@ TEST(PageOpenTarget, OpensOnlyHandOffUrlsWithTheDefaultHandler) {
       ASSERT_FALSE(target) << c.args.dump();
       EXPECT_TRUE(target.error().message.starts_with(c.failure)) << target.error().message;
     }
+  }
+}
+
+TEST(OpenerCommands, OpenUrlAnswersWhenTheLauncherEndsWithItsStatus) {
+  test::RecordingLauncher launcher;
+  launcher.hold();
+  auto app = settings_only_app();
+  app.manage(std::make_shared<opener::ExternalOpener>(test::RecordingLauncher::path()));
+  const auto table = opener::opener_extension().commands;
+  FakePageHost host;
+  static const std::vector<settings::PermissionEntry> no_grants;
+  const struct {
+    const char* exit;
+    Reply reply;
+  } cases[] = {
+      {"0", Reply::success(nullptr)},
+      {"3", Reply::failure("Launcher " + test::RecordingLauncher::path() + " https://example.com/ failed with 3")},
+  };
+  for (const auto& c : cases) {
+    launcher.set_exit(c.exit);
+    auto answer = std::make_shared<std::promise<Reply>>();
+    auto replied = answer->get_future();
+    const PageBody args = json{{"url", "https://example.com/"}};
+    table.at("open_url")(CommandCall{app, host, "main", "main", args, no_grants},
+                         [answer](Reply reply) { answer->set_value(std::move(reply)); });
+    // The command has returned; the answer waits for the launcher.
+    EXPECT_EQ(replied.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << c.exit;
+    launcher.release();
+    EXPECT_EQ(replied.get(), c.reply) << c.exit;
+    launcher.hold();
   }
 }
 

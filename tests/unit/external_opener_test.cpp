@@ -9,10 +9,14 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "recording_launcher.h"
@@ -24,10 +28,46 @@ using test::RecordingLauncher;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
+// What open_url told, and on which thread.
+struct Told {
+  Status status;
+  std::thread::id thread;
+};
+
+// open_url's answer, which will come from whichever thread tells it.
+std::future<Told> start_open(const ExternalOpener& opener, std::string_view target,
+                       std::optional<std::string_view> application = std::nullopt) {
+  auto told = std::make_shared<std::promise<Told>>();
+  auto answer = told->get_future();
+  opener.open_url(target, application,
+                  [told](Status status) { told->set_value({std::move(status), std::this_thread::get_id()}); });
+  return answer;
+}
+
+// open_url's answer once the program has ended.
+Status open_and_wait(const ExternalOpener& opener, std::string_view target,
+                     std::optional<std::string_view> application = std::nullopt) {
+  return start_open(opener, target, application).get().status;
+}
+
+// The answer of a call that started nothing: told before open_url returned,
+// on the calling thread.
+std::optional<Status> told_at_once(const ExternalOpener& opener, std::string_view target,
+                                   std::optional<std::string_view> application = std::nullopt) {
+  auto answer = start_open(opener, target, application);
+  if (answer.wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    ADD_FAILURE() << target << ": not told at once";
+    return std::nullopt;
+  }
+  auto told = answer.get();
+  EXPECT_EQ(told.thread, std::this_thread::get_id()) << target;
+  return std::move(told.status);
+}
+
 class ExternalOpenerTest : public ::testing::Test {
  protected:
-  // Every call must have waited for what it started: no child, not even a
-  // zombie, may be left once open_url returns.
+  // Every launch must have been waited for: no child, not even a zombie,
+  // may be left once open_url has told its answer.
   void TearDown() override {
     int status = 0;
     const pid_t reaped = waitpid(-1, &status, WNOHANG);
@@ -68,7 +108,7 @@ TEST_F(ExternalOpenerTest, RunsOneLaunchPerCallInOrderWithTheTargetAsOneArgument
       "",
   };
   for (const auto& target : targets) {
-    const Status status = opener_.open_url(target);
+    const Status status = open_and_wait(opener_, target);
     EXPECT_TRUE(status) << target << ": " << status.error().message;
   }
 
@@ -125,7 +165,7 @@ TEST_F(ExternalOpenerTest, StartsTheProgramOnDevNullWithNoOtherDescriptorsAndDef
   bool opened = false;
   {
     const UntidyProcessState untidy(launcher_.directory() / "stdio");
-    opened = static_cast<bool>(opener_.open_url("https://example.com/"));
+    opened = static_cast<bool>(open_and_wait(opener_, "https://example.com/"));
   }
   ASSERT_TRUE(opened);
   const auto records = launcher_.records();
@@ -147,7 +187,7 @@ TEST_F(ExternalOpenerTest, ReportsAnUnsuccessfulExitWithTheCommandLine) {
   };
   for (const auto& c : cases) {
     launcher_.set_exit(c.exit);
-    const Status status = opener_.open_url("https://example.com/a b");
+    const Status status = open_and_wait(opener_, "https://example.com/a b");
     ASSERT_FALSE(status) << c.exit;
     EXPECT_EQ(status.error().message, c.message);
   }
@@ -166,9 +206,9 @@ TEST_F(ExternalOpenerTest, ReportsAProgramThatCannotStartWithTheSystemsReason) {
       {not_executable.string(), EACCES},
   };
   for (const auto& c : cases) {
-    const Status status = ExternalOpener(c.program).open_url("https://example.com/");
-    ASSERT_FALSE(status) << c.program;
-    EXPECT_EQ(status.error().message, "could not start " + c.program + ": " + std::strerror(c.error));
+    const auto status = told_at_once(ExternalOpener(c.program), "https://example.com/");
+    ASSERT_TRUE(status && !*status) << c.program;
+    EXPECT_EQ(status->error().message, "could not start " + c.program + ": " + std::strerror(c.error));
   }
 }
 
@@ -195,21 +235,51 @@ TEST_F(ExternalOpenerTest, RefusesBeforeStartingAnything) {
       {path_, "https://example.com/", "sh -c id", "refusing to run \"sh -c id\": not an absolute path"},
   };
   for (const auto& c : cases) {
-    const ExternalOpener opener(c.launcher);
-    const Status status = c.application ? opener.open_url(c.target, *c.application) : opener.open_url(c.target);
-    ASSERT_FALSE(status) << c.target;
-    EXPECT_EQ(status.error().message, c.message);
+    const auto status = told_at_once(ExternalOpener(c.launcher), c.target, c.application);
+    ASSERT_TRUE(status && !*status) << c.target;
+    EXPECT_EQ(status->error().message, c.message);
   }
   EXPECT_THAT(launcher_.records(), IsEmpty());
 }
 
 TEST_F(ExternalOpenerTest, RunsTheGivenApplicationInsteadOfTheLauncher) {
   const ExternalOpener opener("/nonexistent/kestrova/launcher");
-  const Status status = opener.open_url("mailto:a@b.example?subject=x%20y", path_);
+  const Status status = open_and_wait(opener, "mailto:a@b.example?subject=x%20y", path_);
   ASSERT_TRUE(status) << status.error().message;
   const auto records = launcher_.records();
   ASSERT_EQ(records.size(), 1u);
   EXPECT_THAT(records[0].argv, ElementsAre(path_, "mailto:a@b.example?subject=x%20y"));
+}
+
+TEST_F(ExternalOpenerTest, ReturnsWhileTheProgramRunsAndTellsEachEndFromAnotherThread) {
+  launcher_.hold();
+  const struct {
+    const char* exit;
+    std::string target;
+    std::optional<std::string> failure;
+  } launches[] = {
+      {"0", "https://example.com/first", std::nullopt},
+      {"7", "https://example.com/second", "Launcher " + path_ + " https://example.com/second failed with 7"},
+  };
+  std::vector<std::future<Told>> answers;
+  for (const auto& launch : launches) {
+    launcher_.set_exit(launch.exit);
+    answers.push_back(start_open(opener_, launch.target));
+  }
+  // Both programs are held: open_url returned without their answers.
+  for (auto& answer : answers) EXPECT_EQ(answer.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  launcher_.release();
+  for (std::size_t i = 0; i < std::size(launches); ++i) {
+    Told told = answers[i].get();
+    EXPECT_NE(told.thread, std::this_thread::get_id()) << launches[i].target;
+    if (launches[i].failure) {
+      ASSERT_FALSE(told.status) << launches[i].target;
+      EXPECT_EQ(told.status.error().message, *launches[i].failure);
+    } else {
+      EXPECT_TRUE(told.status) << launches[i].target;
+    }
+  }
+  EXPECT_EQ(launcher_.records().size(), std::size(launches));
 }
 
 }  // namespace

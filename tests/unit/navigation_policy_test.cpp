@@ -96,22 +96,31 @@ TEST(NavigationPolicy, StartsTheLauncherOncePerHandOffAndNeverOtherwise) {
   std::size_t launches = 0;
   for (const auto& c : cases) {
     EXPECT_EQ(policy(parse(c.input)), c.allow) << c.input;
-    const auto records = launcher.records();
-    ASSERT_EQ(records.size(), launches + (c.launched ? 1 : 0)) << c.input;
+    if (c.launched) ++launches;
+    // Each launch has ended and been reaped before the next decision.
+    const auto records = launcher.wait_for_records(launches);
+    ASSERT_EQ(records.size(), launches) << c.input;
     if (c.launched) {
       EXPECT_THAT(records.back().argv, ElementsAre(test::RecordingLauncher::path(), *c.launched));
-      ++launches;
+      EXPECT_TRUE(test::wait_until_reaped(records.back().pid)) << c.input;
     }
   }
 }
 
-TEST(NavigationPolicy, RefusesAHandOffTheDesktopCouldNotOpen) {
+TEST(NavigationPolicy, DecidesWithoutWaitingForTheLauncher) {
   test::RecordingLauncher launcher;
+  launcher.hold();
   launcher.set_exit("4");
   const opener::ExternalOpener opener(test::RecordingLauncher::path());
   const NavigationPolicy policy(std::string(Portal), opener);
   EXPECT_FALSE(policy(parse("https://example.com/")));
-  EXPECT_EQ(launcher.records().size(), 1u);
+  const auto records = launcher.wait_for_records(1);
+  ASSERT_EQ(records.size(), 1u);
+  // Decided, and the launcher still runs.
+  EXPECT_TRUE(test::still_running(records[0].pid));
+  launcher.release();
+  // Its failure is dropped, and it is not left a zombie.
+  EXPECT_TRUE(test::wait_until_reaped(records[0].pid));
 }
 
 }  // namespace

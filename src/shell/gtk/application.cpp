@@ -6,6 +6,7 @@
 #include "menu/activation.h"
 #include "shell/app_state.h"
 #include "shell/gtk/backend.h"
+#include "shell/gtk/desktop_appearance.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/web_context.h"
 #include "shell/startup.h"
@@ -79,11 +80,15 @@ void deliver(AppHandle& app, RunEvent event) {
 
 Status start_backend(AppHandle& app) {
   if (!gtk_init_check(nullptr, nullptr)) {
-    const char* display = g_getenv("DISPLAY");
-    return Error{std::string("cannot open display ") + (display ? display : "(DISPLAY is not set)")};
+    const auto variable = [](const char* name) -> std::optional<std::string_view> {
+      const char* value = g_getenv(name);
+      return value ? std::optional<std::string_view>(value) : std::nullopt;
+    };
+    stop_for_environment(display_failure(variable("DISPLAY"), variable("WAYLAND_DISPLAY")));
   }
   auto backend = std::make_shared<Backend>();
   app.internals().backend = backend;
+  backend->appearance = follow_desktop_appearance();
   const auto& settings = app.settings();
   // The desktop's name for the running application; set once per process.
   if (g_strcmp0(g_get_application_name(), settings.product_name.c_str()) != 0) {
@@ -95,11 +100,7 @@ Status start_backend(AppHandle& app) {
     return menu_bar.error();
   }
   backend->application = gtk_application_new(settings.identifier.c_str(), G_APPLICATION_DEFAULT_FLAGS);
-  if (auto context = create_web_context(settings); context) {
-    backend->web_context = *context;
-  } else {
-    return context.error();
-  }
+  backend->web_context = create_web_context(settings);
   const auto& icon = settings.default_window_icon;
   GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(icon.rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8,
                                                static_cast<int>(icon.width), static_cast<int>(icon.height),

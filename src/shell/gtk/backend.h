@@ -23,6 +23,7 @@ struct WindowEntry {
 };
 
 struct MenuBar;
+class DesktopAppearance;
 
 struct Backend {
   GtkApplication* application = nullptr;
@@ -30,6 +31,8 @@ struct Backend {
   WebKitWebContext* web_context = nullptr;
   // Built with the application, installed when it starts up.
   std::shared_ptr<MenuBar> menu_bar;
+  // Keeps GTK's dark variant on the desktop's preference.
+  std::shared_ptr<DesktopAppearance> appearance;
   RunEventHandler handler;
   bool launched = false;
   std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;

@@ -1,6 +1,9 @@
 #include "shell/gtk/web_context.h"
 
+#include <cerrno>
 #include <memory>
+
+#include "shell/startup.h"
 
 namespace kestrova::shell {
 namespace {
@@ -17,12 +20,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 
 }  // namespace
 
-Result<WebKitWebContext*> create_web_context(const settings::AppSettings& settings) {
+WebKitWebContext* create_web_context(const settings::AppSettings& settings) {
   const auto data_dir = user_folder(g_get_user_data_dir(), settings.identifier);
   const auto cache_dir = user_folder(g_get_user_cache_dir(), settings.identifier);
-  if (g_mkdir_with_parents(data_dir.get(), 0700) != 0) {
-    return Error{std::string("cannot create the data folder ") + data_dir.get()};
-  }
+  if (g_mkdir_with_parents(data_dir.get(), 0700) != 0) stop_for_environment(data_folder_failure(data_dir.get(), errno));
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);

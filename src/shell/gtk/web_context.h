@@ -3,14 +3,14 @@
 
 #include <webkit2/webkit2.h>
 
-#include "core/result.h"
 #include "settings/app_settings.h"
 
 namespace kestrova::shell {
 
 // A web context with a persistent website data store (cookies included) in
 // folders named by the application identifier under the user's XDG data and
-// cache directories, and the web process sandbox on.
-Result<WebKitWebContext*> create_web_context(const settings::AppSettings& settings);
+// cache directories, and the web process sandbox on. Start-up stops for the
+// environment when the data folder cannot be made.
+WebKitWebContext* create_web_context(const settings::AppSettings& settings);
 
 }  // namespace kestrova::shell

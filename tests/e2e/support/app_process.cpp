@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 #include "support/main_loop.h"
 
@@ -33,12 +34,16 @@ AppProcess::AppProcess(const std::string& program, Options options) {
   std::vector<char*> argv{const_cast<char*>(program.c_str())};
   for (const std::string& argument : options.arguments) argv.push_back(const_cast<char*>(argument.c_str()));
   argv.push_back(nullptr);
-  std::vector<char*> env;
+  std::vector<std::string> variables;
   for (char** var = environ; *var; ++var) {
-    if (!(options.without_display && (g_str_has_prefix(*var, "DISPLAY=") || g_str_has_prefix(*var, "WAYLAND_DISPLAY=")))) {
-      env.push_back(*var);
-    }
+    const std::string_view entry(*var);
+    if (!options.environment.contains(std::string(entry.substr(0, entry.find('='))))) variables.emplace_back(entry);
   }
+  for (const auto& [name, value] : options.environment) {
+    if (value) variables.push_back(name + "=" + *value);
+  }
+  std::vector<char*> env;
+  for (auto& variable : variables) env.push_back(variable.data());
   env.push_back(nullptr);
   if (posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv.data(), env.data()) != 0) pid_ = -1;
   posix_spawn_file_actions_destroy(&actions);

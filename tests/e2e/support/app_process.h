@@ -3,6 +3,7 @@
 
 #include <sys/types.h>
 
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,7 +20,8 @@ class AppProcess {
   struct Options {
     bool close_stdout = false;
     bool close_stderr = false;
-    bool without_display = false;
+    // Changes to this process's environment: a value, or nothing to unset.
+    std::map<std::string, std::optional<std::string>> environment;
     // Command-line arguments after the program's name.
     std::vector<std::string> arguments;
   };

@@ -9,8 +9,13 @@
 namespace kestrova::testing {
 namespace {
 
-// A fresh self-signed certificate and key in one PEM file.
-std::string make_certificate() {
+struct Certificate {
+  std::string pem;   // certificate and key
+  std::string file;  // the certificate alone
+};
+
+// A fresh self-signed certificate and its key.
+Certificate make_certificate() {
   const char* session = std::getenv("KESTROVA_TEST_SESSION");
   std::unique_ptr<gchar, decltype(&g_free)> dir(
       g_build_filename(session ? session : g_get_tmp_dir(), "portal-tls-XXXXXX", nullptr), &g_free);
@@ -38,13 +43,14 @@ std::string make_certificate() {
   }
   g_free(cert_text);
   g_free(key_text);
-  return pem;
+  return {pem, cert};
 }
 
 }  // namespace
 
 TestPortal::TestPortal() {
-  const std::string pem = make_certificate();
+  const auto [pem, file] = make_certificate();
+  certificate_file_ = file;
   if (pem.empty()) {
     ADD_FAILURE() << "could not make a test certificate with openssl";
     return;

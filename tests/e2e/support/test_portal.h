@@ -25,6 +25,8 @@ class TestPortal {
   std::string origin() const;                  // "https://localhost:<port>"
   std::string url(std::string_view path) const;  // origin + path
   GTlsCertificate* certificate() const { return certificate_; }
+  // The certificate as a PEM file, for an app in a process of its own.
+  const std::string& certificate_file() const { return certificate_file_; }
 
   // Answers GET `path` (query ignored) with `body`.
   void add_page(const std::string& path, std::string body, std::string content_type = "text/html");
@@ -41,6 +43,7 @@ class TestPortal {
 
   SoupServer* server_ = nullptr;
   GTlsCertificate* certificate_ = nullptr;
+  std::string certificate_file_;
   int port_ = 0;
   std::map<std::string, Handler> handlers_;
   std::vector<std::string> requests_;

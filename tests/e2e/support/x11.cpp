@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <poll.h>
 
 #include <chrono>
@@ -26,6 +27,14 @@ std::optional<unsigned long> cardinal_property(Display* display, Window window, 
     value = *reinterpret_cast<unsigned long*>(data);
   }
   if (data) XFree(data);
+  return value;
+}
+
+std::optional<unsigned long> pixel(Display* display, Window window, int x, int y) {
+  XImage* image = XGetImage(display, window, x, y, 1, 1, AllPlanes, ZPixmap);
+  if (!image) return std::nullopt;
+  const unsigned long value = XGetPixel(image, 0, 0) & 0xffffff;
+  XDestroyImage(image);
   return value;
 }
 
@@ -168,6 +177,30 @@ void X11Client::move_pointer(Window window, int x, int y) {
 void X11Client::pointer_button(unsigned button, bool pressed) {
   XTestFakeButtonEvent(display_, button, pressed ? True : False, CurrentTime);
   XSync(display_, False);
+}
+
+bool X11Client::wait_for_colour(Window window, int x, int y, unsigned long rgb) {
+  int event_base = 0;
+  int error_base = 0;
+  if (!display_ || !XDamageQueryExtension(display_, &event_base, &error_base)) return false;
+  // Told once the window is drawn on after each subtraction.
+  const Damage damage = XDamageCreate(display_, window, XDamageReportNonEmpty);
+  const auto deadline = std::chrono::steady_clock::now() + DefaultWait;
+  bool shown = false;
+  while (!(shown = pixel(display_, window, x, y) == rgb)) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) break;
+    pollfd fd{ConnectionNumber(display_), POLLIN, 0};
+    if (!XPending(display_)) poll(&fd, 1, static_cast<int>(left.count()));
+    while (XPending(display_)) {
+      XEvent event;
+      XNextEvent(display_, &event);
+    }
+    XDamageSubtract(display_, damage, None, None);
+  }
+  XDamageDestroy(display_, damage);
+  XSync(display_, False);
+  return shown;
 }
 
 }  // namespace kestrova::testing

@@ -42,6 +42,10 @@ class X11Client {
   // forward, ...) where the pointer is.
   void pointer_button(unsigned button, bool pressed);
 
+  // Waits until the pixel at (x, y) inside `window` shows `rgb` (0xRRGGBB),
+  // looking again each time something is drawn there.
+  bool wait_for_colour(Window window, int x, int y, unsigned long rgb);
+
  private:
   Display* display_ = nullptr;
 };
