@@ -12,6 +12,7 @@
 #   3. Fixtures that must fail do fail, each for its own reason.
 #   4. The Info.plist template, filled as CMake fills it, lints;
 #      icons/icon.icns is well formed. Broken copies of both are rejected.
+# shellcheck disable=SC2034  # the flag arrays are read through namerefs
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -31,7 +32,9 @@ fail() {
 }
 [[ -n $minimum ]] || fail "no KESTROVA_MINIMUM_MACOS in cmake/macos_bundle.cmake"
 
+steps=0
 step() {
+  steps=$((steps + 1))
   step_start=$SECONDS
   echo "== $*"
 }
@@ -43,9 +46,9 @@ include_dirs() {
   clang++ "$@" -x c++ -E -v - </dev/null 2>&1 |
     sed -n '/<\.\.\.> search starts here/,/End of search list/p' | sed -n 's/^ //p'
 }
-as_isystem() { for dir in "$@"; do printf '%s\n' -isystem "$dir"; done; }
-mapfile -t libstdcxx_includes < <(as_isystem $(include_dirs))
-mapfile -t libcxx_includes < <(as_isystem $(include_dirs -stdlib=libc++))
+as_isystem() { while IFS= read -r dir; do printf '%s\n' -isystem "$dir"; done; }
+mapfile -t libstdcxx_includes < <(include_dirs | as_isystem)
+mapfile -t libcxx_includes < <(include_dirs -stdlib=libc++ | as_isystem)
 
 # GCC's Objective-C runtime headers, which Debian's GNUstep is built on. Its
 # objc/runtime.h reads an id's class pointer directly, which ARC refuses: the
@@ -61,6 +64,7 @@ grep -q '__bridge struct objc_object' "$work/gnustep/objc/runtime.h" ||
 # src/app/main.cpp reads the header the build makes from portal.h.in.
 sed 's/@KESTROVA_PORTAL_HOST@/portal.example.org/g' src/app/portal.h.in >"$work/neutral/app/portal.h"
 
+# The passes' flags, arrays that compile and expect take by name.
 objc_flags=(
   -x objective-c++ -std=c++20 -fsyntax-only
   -fobjc-arc -fblocks -fobjc-exceptions -fconstant-string-class=NSConstantString
@@ -102,6 +106,7 @@ compile() {
   local logs="$work/logs/$name" rsp="$work/$name.rsp"
   mkdir -p "$logs"
   printf '"%s"\n' "${flags[@]}" >"$rsp"
+  # shellcheck disable=SC2016
   printf '%s\0' "$@" | xargs -0 -n1 -P "$jobs" bash -c \
     'clang++ "@$1" "$3" >"$2/${3//\//_}.log" 2>&1 || echo "$3" >>"$2/failed"' _ "$rsp" "$logs"
   local file
@@ -121,8 +126,8 @@ compile() {
 expect() {
   local name=$1
   local -n flags=$2
-  local file=$3 verdict=$4 status=accepted expected
-  local log="$work/logs/fixture-$name-$(basename "$file").log"
+  local file=$3 verdict=$4 status=accepted expected log
+  log="$work/logs/fixture-$name-${file##*/}.log"
   clang++ "${flags[@]}" "$file" >"$log" 2>&1 || status=rejected
   if [[ $status != "$verdict" ]]; then
     echo "   self-test: the $name pass $status $file; it must be $verdict"
@@ -165,6 +170,7 @@ step_done
 
 step "self-test: fixtures the check must reject"
 fixtures=$check_dir/fixtures
+fixture_failed=0
 for fixture in \
   "gnustep gnustep_pass $fixtures/type_error.mm rejected" \
   "macos macos_pass $fixtures/type_error.mm rejected" \
@@ -173,8 +179,9 @@ for fixture in \
   "linux linux_pass $fixtures/glibc_only.cpp accepted" \
   "neutral neutral_pass $fixtures/glibc_only.cpp rejected"; do
   # shellcheck disable=SC2086
-  expect $fixture || failures=$((failures + 1))
+  expect $fixture || fixture_failed=1
 done
+failures=$((failures + fixture_failed))
 step_done
 
 step "Info.plist: filled as CMake fills it, linted with plistutil"
@@ -188,10 +195,6 @@ python3 "$check_dir/check_icns.py" icons/icon.icns --self-test || failures=$((fa
 step_done
 
 echo "== macOS check: $((SECONDS - total_start)) s, ${#backend_sources[@]} backend and" \
-  "${#neutral_sources[@]} neutral sources"
-echo "   Compiled against stand-in headers only; never built or run on a Mac."
-if ((failures)); then
-  echo "   FAILED: $failures of the steps above"
-  exit 1
-fi
-echo "   passed"
+  "${#neutral_sources[@]} neutral sources; compiled against stand-in headers, never built or run on a Mac"
+echo "macos-check: $((steps - failures)) passed, $failures failed"
+((failures == 0))
