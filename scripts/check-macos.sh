@@ -52,7 +52,8 @@ mapfile -t libcxx_includes < <(include_dirs -stdlib=libc++ | as_isystem)
 
 # GCC's Objective-C runtime headers, which Debian's GNUstep is built on. Its
 # objc/runtime.h reads an id's class pointer directly, which ARC refuses: the
-# check uses a copy with a bridged cast.
+# check uses a copy with a bridged cast, whose quoted includes become
+# <objc/...> so that it still finds its neighbours.
 gcc_runtime=$(gcc -print-file-name=include/objc/runtime.h)
 [[ -f $gcc_runtime ]] || fail "GCC's Objective-C runtime headers are missing"
 gcc_include=${gcc_runtime%/objc/runtime.h}
