@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the app and the tests need.
+# Installs every Debian package the build, the app and the tests need; with
+# --macos-check only those of scripts/check-macos.sh.
 # Idempotent and quick when everything is there already. Run as root.
 set -euo pipefail
 
-packages=(
+# The libraries of the platform-neutral code.
+neutral_libraries=(libicu-dev libbrotli-dev nlohmann-json3-dev)
+
+build_packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  libicu-dev libbrotli-dev nlohmann-json3-dev
+  "${neutral_libraries[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   # Web process sandbox and the system launcher for outside links.
   bubblewrap xdg-dbus-proxy xdg-utils
@@ -15,6 +19,22 @@ packages=(
   # A window manager for the tests of full screen, maximised and minimised.
   openbox
 )
+
+# The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and
+# Foundation headers, the block runtime, the Info.plist linter, and the
+# neutral code's libraries.
+macos_check_packages=(
+  clang libc++-dev libc++abi-dev
+  libgnustep-gui-dev libgnustep-base-dev gnustep-make libblocksruntime-dev
+  libplist-utils cmake python3
+  "${neutral_libraries[@]}"
+)
+
+case "${1:-}" in
+  "") packages=("${build_packages[@]}" "${macos_check_packages[@]}") ;;
+  --macos-check) packages=("${macos_check_packages[@]}") ;;
+  *) echo "usage: $0 [--macos-check]" >&2; exit 2 ;;
+esac
 
 missing=()
 for p in "${packages[@]}"; do

@@ -11,7 +11,7 @@ NavigationDecision decide_navigation(const core::Url& url, std::string_view port
   if (!portal_host.empty() && url.host && *url.host == portal_host) {
     return {.allow = true};
   }
-  if (std::ranges::find(HandOffSchemes, url.scheme) != HandOffSchemes.end()) {
+  if (std::find(HandOffSchemes.begin(), HandOffSchemes.end(), url.scheme) != HandOffSchemes.end()) {
     return {.allow = false, .hand_off = url.href()};
   }
   return {.allow = false};

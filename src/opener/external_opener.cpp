@@ -46,7 +46,9 @@ class SpawnAttributes {
 
 // The program's stdio go to /dev/null so it can neither read the app's input
 // nor write into its output; descriptors from 3 up are closed so the program
-// (and the browser it may start) inherits none of the app's files or sockets.
+// (and the browser it may start) inherits none of the app's files or sockets:
+// by a file action with glibc, by POSIX_SPAWN_CLOEXEC_DEFAULT on macOS (see
+// prepare_attributes), which closes every descriptor the actions do not open.
 int prepare_file_actions(SpawnActions& actions) {
   const struct {
     int fd;
@@ -57,7 +59,11 @@ int prepare_file_actions(SpawnActions& actions) {
       return error;
     }
   }
+#ifdef __APPLE__
+  return 0;
+#else
   return posix_spawn_file_actions_addclosefrom_np(actions.get(), STDERR_FILENO + 1);
+#endif
 }
 
 // The program starts with no blocked signals and default signal handling,
@@ -69,7 +75,11 @@ int prepare_attributes(SpawnAttributes& attributes) {
   sigfillset(&all);
   if (const int error = posix_spawnattr_setsigmask(attributes.get(), &none)) return error;
   if (const int error = posix_spawnattr_setsigdefault(attributes.get(), &all)) return error;
-  return posix_spawnattr_setflags(attributes.get(), POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
+#ifdef __APPLE__
+  flags |= POSIX_SPAWN_CLOEXEC_DEFAULT;
+#endif
+  return posix_spawnattr_setflags(attributes.get(), flags);
 }
 
 std::string describe_wait_status(int status) {

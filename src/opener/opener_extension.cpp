@@ -39,7 +39,7 @@ Result<std::string> page_open_target(const shell::PageBody& args) {
   }
   const auto url = core::parse_url(*url_text);
   if (!url) return Error{"not a valid URL: " + url.error().message};
-  if (std::ranges::find(HandOffSchemes, url->scheme) == HandOffSchemes.end()) {
+  if (std::find(HandOffSchemes.begin(), HandOffSchemes.end(), url->scheme) == HandOffSchemes.end()) {
     return Error{"not allowed to open URLs of the scheme " + url->scheme};
   }
   return url->href();

@@ -1,6 +1,6 @@
 #include "shell/invoke_key.h"
 
-#include <unistd.h>
+#include <sys/random.h>  // getentropy: glibc also has it in <unistd.h>, macOS only here
 
 #include <cerrno>
 #include <cstring>

@@ -43,7 +43,12 @@ void prepare_process() {
     }
   }
   signal(SIGPIPE, SIG_IGN);
+#ifdef __APPLE__
+  // macOS names only the calling thread.
+  pthread_setname_np("main");
+#else
   pthread_setname_np(pthread_self(), "main");
+#endif
 }
 
 void fatal(std::string_view message) {

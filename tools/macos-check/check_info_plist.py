@@ -1,0 +1,143 @@
+#!/usr/bin/env python3
+"""Lints a filled Info.plist: plistutil (libplist) must read all of it, and the
+keys macOS needs must be there with the right types and values.
+
+    check_info_plist.py PLIST --minimum 10.13 --icons DIR
+    check_info_plist.py PLIST --minimum 10.13 --icons DIR --self-test
+
+--self-test checks PLIST first, then that broken copies of it are rejected.
+"""
+import argparse
+import os
+import plistlib
+import re
+import subprocess
+import sys
+import tempfile
+
+VERSION = re.compile(r"\d+(\.\d+)*")
+
+
+class Rejected(Exception):
+    pass
+
+
+def read_with_plistutil(path):
+    """What libplist makes of the file. plistutil exits 0 even when it fails
+    and drops a key that has no value, so its output is compared instead."""
+    with tempfile.TemporaryDirectory() as folder:
+        binary = os.path.join(folder, "Info.bin")
+        run = subprocess.run(["plistutil", "-i", path, "-o", binary, "-f", "bin"],
+                             capture_output=True, text=True, check=False)
+        if run.returncode != 0 or "ERROR" in run.stderr or not os.path.exists(binary):
+            raise Rejected("plistutil cannot read it: " + (run.stderr.strip() or f"status {run.returncode}"))
+        with open(binary, "rb") as f:
+            return plistlib.load(f)
+
+
+def check(path, minimum, icons):
+    converted = read_with_plistutil(path)
+    try:
+        with open(path, "rb") as f:
+            plist = plistlib.load(f)
+    except Exception as error:  # plistlib raises expat, value and type errors alike
+        raise Rejected(f"not a property list: {error}") from error
+    if plist != converted:
+        raise Rejected("plistutil read it differently: " + repr(sorted(set(plist) ^ set(converted))))
+
+    def text(key, pattern=None):
+        value = plist.get(key)
+        if not isinstance(value, str) or not value.strip():
+            raise Rejected(f"{key} must be a non-empty string")
+        if "${" in value or re.search(r"@\w+@", value):
+            raise Rejected(f"{key} was not filled in: {value}")
+        if pattern and not re.fullmatch(pattern, value):
+            raise Rejected(f"{key} is malformed: {value}")
+        return value
+
+    def flag(key, expected):
+        if plist.get(key) is not expected:
+            raise Rejected(f"{key} must be {str(expected).lower()}")
+
+    for key in ("CFBundleName", "CFBundleDisplayName", "CFBundleExecutable", "CFBundleInfoDictionaryVersion",
+                "CFBundleDevelopmentRegion", "NSPrincipalClass"):
+        text(key)
+    text("CFBundleIdentifier", r"[A-Za-z0-9-]+(\.[A-Za-z0-9-]+)+")
+    if text("CFBundlePackageType") != "APPL":
+        raise Rejected("CFBundlePackageType must be APPL")
+    text("CFBundleShortVersionString", r"\d+\.\d+\.\d+")
+    text("CFBundleVersion", VERSION.pattern)
+    if text("LSMinimumSystemVersion", VERSION.pattern) != minimum:
+        raise Rejected(f"LSMinimumSystemVersion must be {minimum}")
+    # Without these macOS ends an app that asks for the camera or microphone.
+    text("NSCameraUsageDescription")
+    text("NSMicrophoneUsageDescription")
+    icon = text("CFBundleIconFile")
+    if not os.path.isfile(os.path.join(icons, icon + ".icns")):
+        raise Rejected(f"CFBundleIconFile names {icon}.icns, which is not in {icons}")
+    flag("NSHighResolutionCapable", True)
+    flag("NSSupportsAutomaticTermination", False)
+
+
+def broken_copies(source):
+    """(what is wrong, a pattern of the reason it must be rejected for, the broken text)."""
+    yield "unclosed dict", "plistutil cannot read it", source.replace("</dict>", "", 1)
+    # plistutil fails or drops the key without a word, depending on where it is.
+    yield ("a key without a value", "plistutil cannot read it|not a property list",
+           re.sub(r"(<key>CFBundleVersion</key>)\s*<string>[^<]*</string>", r"\1", source))
+    yield ("no camera usage description", "NSCameraUsageDescription must be",
+           re.sub(r"<key>NSCameraUsageDescription</key>\s*<string>[^<]*</string>", "", source))
+    yield ("a variable left unfilled", "was not filled in",
+           re.sub(r"(<key>CFBundleShortVersionString</key>\s*<string>)[^<]*", r"\1${KESTROVA_BUNDLE_VERSION}",
+                  source))
+    yield ("another minimum system version", "LSMinimumSystemVersion must be",
+           re.sub(r"(<key>LSMinimumSystemVersion</key>\s*<string>)[^<]*", r"\g<1>99.0", source))
+
+
+def self_test(path, minimum, icons):
+    with open(path, encoding="utf-8") as f:
+        source = f.read()
+    failures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        for name, reason, text in broken_copies(source):
+            if text == source:
+                print(f"self-test: could not make the copy with {name}", file=sys.stderr)
+                failures += 1
+                continue
+            broken = os.path.join(folder, "Info.plist")
+            with open(broken, "w", encoding="utf-8") as f:
+                f.write(text)
+            try:
+                check(broken, minimum, icons)
+                print(f"self-test: a plist with {name} was accepted", file=sys.stderr)
+                failures += 1
+            except Rejected as error:
+                if not re.search(reason, str(error)):
+                    print(f"self-test: a plist with {name} was rejected for another reason: {error}",
+                          file=sys.stderr)
+                    failures += 1
+    return failures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("plist")
+    parser.add_argument("--minimum", required=True, help="the LSMinimumSystemVersion the build targets")
+    parser.add_argument("--icons", required=True, help="the folder that holds the bundle icon")
+    parser.add_argument("--self-test", action="store_true")
+    args = parser.parse_args()
+    try:
+        check(args.plist, args.minimum, args.icons)
+    except Rejected as error:
+        print(f"{args.plist}: {error}", file=sys.stderr)
+        return 1
+    print(f"{args.plist}: valid")
+    if args.self_test:
+        if self_test(args.plist, args.minimum, args.icons):
+            return 1
+        print(f"{args.plist}: each of {len(list(broken_copies('')))} broken copies rejected")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
