@@ -14,6 +14,8 @@ packages=(
   xvfb xauth xdotool x11-utils dbus dbus-x11 openssl ca-certificates
   # A window manager for the tests of full screen, maximised and minimised.
   openbox
+  # The installed tree's checks and the start through the desktop entry.
+  desktop-file-utils appstream libgtk-3-bin
 )
 
 missing=()

@@ -1,17 +1,21 @@
 #include "settings/app_settings.h"
 
+#include "settings/identity.h"
+
 namespace kestrova::settings {
 
 extern const std::span<const core::EmbeddedFile> CompiledIcon;
 
 AppSettings build_app_settings() {
   return AppSettings{
-      .product_name = "Kestrova",
-      .version = "0.1.0",
-      .version_number = {.major = 0, .minor = 1, .patch = 0},
-      .identifier = "health.kestrova.desktop",
-      .package_name = "kestrova-desktop",
-      .package_description = "Kestrova desktop app",
+      .product_name = std::string(identity::ProductName),
+      .version = std::string(identity::Version),
+      .version_number = {.major = identity::VersionMajor,
+                         .minor = identity::VersionMinor,
+                         .patch = identity::VersionPatch},
+      .identifier = std::string(identity::Identifier),
+      .package_name = std::string(identity::PackageName),
+      .package_description = std::string(identity::PackageDescription),
       .package_authors = "",
       .copyright = std::nullopt,
       .default_window_icon = {.width = 32, .height = 32, .rgba = CompiledIcon.front().bytes},
