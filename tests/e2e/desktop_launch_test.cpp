@@ -22,11 +22,6 @@ const std::string InstalledTree = KESTROVA_INSTALLED_TREE;
 
 using Sizes = std::vector<std::pair<int, int>>;
 
-Sizes sorted(Sizes sizes) {
-  std::sort(sizes.begin(), sizes.end());
-  return sizes;
-}
-
 void end_app(AppProcess& app) {
   kill(app.pid(), SIGTERM);
   const auto status = app.wait_for_exit();
@@ -68,8 +63,11 @@ TEST(DesktopLaunch, EntryStartsTheInstalledAppWithTheWindowClassAndIconItNames) 
   EXPECT_EQ(std::filesystem::read_symlink("/proc/" + std::to_string(*pid) + "/exe"),
             InstalledTree + "/usr/bin/kestrova");
   EXPECT_EQ(x11.wm_class(*window), (std::pair{startup_wm_class, startup_wm_class}));
-  // The icons the tree installed in the hicolor theme, by the identifier.
-  EXPECT_EQ(sorted(x11.icon_sizes(*window)), (Sizes{{32, 32}, {128, 128}, {256, 256}}));
+  // The icons installed in the hicolor theme under the identifier; which of
+  // their sizes GTK hands over depends on the theme's cache, but 128x128
+  // exists only there.
+  const Sizes sizes = x11.icon_sizes(*window);
+  EXPECT_NE(std::find(sizes.begin(), sizes.end(), std::pair{128, 128}), sizes.end());
   end_app(app);
 }
 
