@@ -20,17 +20,17 @@ bash scripts/setup.sh --macos-check
 
 check_dir=tools/macos-check
 work=${KESTROVA_MACOS_CHECK_DIR:-build-macos-check}
-minimum=$(sed -n 's/^set(KESTROVA_MINIMUM_MACOS "\(.*\)")$/\1/p' cmake/macos_bundle.cmake)
+minimum=$(sed -n 's/^set(KESTROVA_MINIMUM_MACOS "\(.*\)")$/\1/p' cmake/identity.cmake)
 jobs=$(nproc)
 failures=0
 rm -rf "$work"
-mkdir -p "$work/gnustep/objc" "$work/neutral/app" "$work/logs"
+mkdir -p "$work/gnustep/objc" "$work/neutral/app" "$work/neutral/settings" "$work/logs"
 
 fail() {
   echo "check-macos: $*" >&2
   exit 1
 }
-[[ -n $minimum ]] || fail "no KESTROVA_MINIMUM_MACOS in cmake/macos_bundle.cmake"
+[[ -n $minimum ]] || fail "no KESTROVA_MINIMUM_MACOS in cmake/identity.cmake"
 
 steps=0
 step() {
@@ -62,8 +62,11 @@ sed -e 's/return object->class_pointer;/return ((__bridge struct objc_object *)o
 grep -q '__bridge struct objc_object' "$work/gnustep/objc/runtime.h" ||
   fail "$gcc_runtime changed: the copy for ARC no longer applies"
 
-# src/app/main.cpp reads the header the build makes from portal.h.in.
+# Headers the build makes: the portal's address (src/app/main.cpp) and the
+# identity (src/settings).
 sed 's/@KESTROVA_PORTAL_HOST@/portal.example.org/g' src/app/portal.h.in >"$work/neutral/app/portal.h"
+cmake -D INPUT=src/settings/identity.h.in -D OUTPUT="$work/neutral/settings/identity.h" \
+  -P "$check_dir/fill_template.cmake"
 
 # The passes' flags, arrays that compile and expect take by name.
 objc_flags=(
@@ -186,7 +189,7 @@ failures=$((failures + fixture_failed))
 step_done
 
 step "Info.plist: filled as CMake fills it, linted with plistutil"
-cmake -D OUTPUT="$work/Info.plist" -P "$check_dir/fill_info_plist.cmake"
+cmake -D INPUT=src/shell/mac/Info.plist.in -D OUTPUT="$work/Info.plist" -P "$check_dir/fill_template.cmake"
 python3 "$check_dir/check_info_plist.py" "$work/Info.plist" --minimum "$minimum" --icons icons --self-test ||
   failures=$((failures + 1))
 step_done

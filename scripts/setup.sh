@@ -18,6 +18,8 @@ build_packages=(
   xvfb xauth xdotool x11-utils libxdamage-dev dbus dbus-x11 openssl ca-certificates
   # A window manager for the tests of full screen, maximised and minimised.
   openbox
+  # The installed tree's checks and the start through the desktop entry.
+  desktop-file-utils appstream libgtk-3-bin
 )
 
 # The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and

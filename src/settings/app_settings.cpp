@@ -1,17 +1,21 @@
 #include "settings/app_settings.h"
 
+#include "settings/identity.h"
+
 namespace kestrova::settings {
 
 extern const std::span<const core::EmbeddedFile> CompiledIcon;
 
 AppSettings build_app_settings() {
   return AppSettings{
-      .product_name = "Kestrova",
-      .version = "0.1.0",
-      .version_number = {.major = 0, .minor = 1, .patch = 0},
-      .identifier = "health.kestrova.desktop",
-      .package_name = "kestrova-desktop",
-      .package_description = "Kestrova desktop app",
+      .product_name = std::string(identity::ProductName),
+      .version = std::string(identity::Version),
+      .version_number = {.major = identity::VersionMajor,
+                         .minor = identity::VersionMinor,
+                         .patch = identity::VersionPatch},
+      .identifier = std::string(identity::Identifier),
+      .package_name = std::string(identity::PackageName),
+      .package_description = std::string(identity::PackageDescription),
       .package_authors = "",
       .copyright = std::nullopt,
       .default_window_icon = {.width = 32, .height = 32, .rgba = CompiledIcon.front().bytes},
@@ -28,7 +32,7 @@ AppSettings build_app_settings() {
       .local_content_folder = "../dist",
       .bundle_icons = {"icons/32x32.png", "icons/128x128.png", "icons/128x128@2x.png",
                        "icons/icon.icns", "icons/icon.ico"},
-      .minimum_macos_version = "10.13",
+      .minimum_macos_version = std::string(identity::MinimumMacos),
   };
 }
 

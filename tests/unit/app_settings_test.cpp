@@ -56,15 +56,10 @@ TEST(AppSettings, WebContentSettingsAreNeutral) {
   EXPECT_EQ(s.minimum_macos_version, "10.13");
 }
 
-// What the macOS bundle's Info.plist says (cmake/macos_bundle.cmake) and what
-// the running app says of itself must not drift apart.
-TEST(AppSettings, AgreeWithTheMacOSBundle) {
-  const auto& s = app_settings();
-  EXPECT_EQ(s.product_name, KESTROVA_BUNDLE_NAME);
-  EXPECT_EQ(s.identifier, KESTROVA_BUNDLE_IDENTIFIER);
-  EXPECT_EQ(s.version, KESTROVA_BUNDLE_VERSION);
-  EXPECT_EQ(s.minimum_macos_version, KESTROVA_MINIMUM_MACOS);
-  EXPECT_THAT(s.bundle_icons, ::testing::Contains("icons/" KESTROVA_BUNDLE_ICON ".icns"));
+// The bundle's icon (cmake/identity.cmake, copied into the macOS bundle) is
+// one of the icons the settings list.
+TEST(AppSettings, ListTheMacOSBundleIcon) {
+  EXPECT_THAT(app_settings().bundle_icons, ::testing::Contains("icons/" KESTROVA_BUNDLE_ICON ".icns"));
 }
 
 TEST(AppSettings, IsBuiltOnceAndShared) {

@@ -88,7 +88,7 @@ def broken_copies(source):
     yield ("no camera usage description", "NSCameraUsageDescription must be",
            re.sub(r"<key>NSCameraUsageDescription</key>\s*<string>[^<]*</string>", "", source))
     yield ("a variable left unfilled", "was not filled in",
-           re.sub(r"(<key>CFBundleShortVersionString</key>\s*<string>)[^<]*", r"\1${KESTROVA_BUNDLE_VERSION}",
+           re.sub(r"(<key>CFBundleShortVersionString</key>\s*<string>)[^<]*", r"\1${KESTROVA_VERSION}",
                   source))
     yield ("another minimum system version", "LSMinimumSystemVersion must be",
            re.sub(r"(<key>LSMinimumSystemVersion</key>\s*<string>)[^<]*", r"\g<1>99.0", source))

@@ -79,6 +79,11 @@ void deliver(AppHandle& app, RunEvent event) {
 }
 
 Status start_backend(AppHandle& app) {
+  const auto& settings = app.settings();
+  // The program name and class are the identifier, as the desktop entry's
+  // StartupWMClass says: X11's WM_CLASS and Wayland's app id then name the
+  // window's launcher, so docks and task bars group them.
+  g_set_prgname(settings.identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     const auto variable = [](const char* name) -> std::optional<std::string_view> {
       const char* value = g_getenv(name);
@@ -86,10 +91,11 @@ Status start_backend(AppHandle& app) {
     };
     stop_for_environment(display_failure(variable("DISPLAY"), variable("WAYLAND_DISPLAY")));
   }
+  // GTK makes the class from the program name with its first letter raised.
+  gdk_set_program_class(settings.identifier.c_str());
   auto backend = std::make_shared<Backend>();
   app.internals().backend = backend;
   backend->appearance = follow_desktop_appearance();
-  const auto& settings = app.settings();
   // The desktop's name for the running application; set once per process.
   if (g_strcmp0(g_get_application_name(), settings.product_name.c_str()) != 0) {
     g_set_application_name(settings.product_name.c_str());

@@ -68,6 +68,9 @@ Status AppHandle::create_window(const WindowSpec& window_spec) {
   entry->on_navigation = window_spec.on_navigation;
   entry->window = GTK_WINDOW(gtk_application_window_new(backend.application));
   gtk_window_set_title(entry->window, window_spec.title.c_str());
+  // The installed icon by its theme name; without it the window keeps the
+  // compiled-in default icon.
+  gtk_window_set_icon_name(entry->window, settings().identifier.c_str());
   gtk_window_set_default_size(entry->window, window_spec.inner_size.width, window_spec.inner_size.height);
   GdkGeometry hints{};
   hints.min_width = window_spec.min_inner_size.width;

@@ -28,7 +28,12 @@ class AppProcess {
   // Starts `program`; standard error goes to a file unless closed.
   explicit AppProcess(const std::string& program, Options options);
   explicit AppProcess(const std::string& program) : AppProcess(program, Options{}) {}
+  // A process that became this one's child when its parent ended, as a
+  // program started by a launcher does in a child subreaper.
+  static AppProcess adopt(pid_t pid) { return AppProcess(pid); }
   ~AppProcess();
+  AppProcess(const AppProcess&) = delete;
+  AppProcess& operator=(const AppProcess&) = delete;
 
   pid_t pid() const { return pid_; }
   // Waits for the process to end; nothing when it is still running.
@@ -37,6 +42,8 @@ class AppProcess {
   std::string standard_error() const;
 
  private:
+  explicit AppProcess(pid_t adopted) : pid_(adopted) {}
+
   pid_t pid_ = -1;
   std::optional<ExitStatus> status_;
   std::string stderr_path_;

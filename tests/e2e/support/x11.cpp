@@ -90,6 +90,17 @@ int X11Client::count_windows(pid_t pid) {
 }
 
 std::optional<Window> X11Client::wait_for_window(pid_t pid, const std::string& wanted) {
+  return wait_for_window_where([&](Window window) {
+    return cardinal_property(display_, window, "_NET_WM_PID") == static_cast<unsigned long>(pid) &&
+           title(window) == wanted;
+  });
+}
+
+std::optional<Window> X11Client::wait_for_window(const std::string& wanted) {
+  return wait_for_window_where([&](Window window) { return title(window) == wanted; });
+}
+
+std::optional<Window> X11Client::wait_for_window_where(const std::function<bool(Window)>& matches) {
   if (!display_) return std::nullopt;
   const auto deadline = std::chrono::steady_clock::now() + DefaultWait;
   while (true) {
@@ -100,9 +111,7 @@ std::optional<Window> X11Client::wait_for_window(pid_t pid, const std::string& w
       for (unsigned int i = 0; i < n && !match; ++i) {
         XWindowAttributes attributes;
         if (XGetWindowAttributes(display_, children[i], &attributes) &&
-            attributes.map_state == IsViewable &&
-            cardinal_property(display_, children[i], "_NET_WM_PID") == static_cast<unsigned long>(pid) &&
-            title(children[i]) == wanted) {
+            attributes.map_state == IsViewable && matches(children[i])) {
           match = children[i];
         }
       }
@@ -119,6 +128,44 @@ std::optional<Window> X11Client::wait_for_window(pid_t pid, const std::string& w
     pollfd fd{ConnectionNumber(display_), POLLIN, 0};
     poll(&fd, 1, static_cast<int>(left.count()));
   }
+}
+
+std::optional<std::pair<std::string, std::string>> X11Client::wm_class(Window window) {
+  XClassHint hint{};
+  if (!XGetClassHint(display_, window, &hint)) return std::nullopt;
+  std::pair<std::string, std::string> names{hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
+  if (hint.res_name) XFree(hint.res_name);
+  if (hint.res_class) XFree(hint.res_class);
+  return names;
+}
+
+std::optional<pid_t> X11Client::pid(Window window) {
+  const auto value = cardinal_property(display_, window, "_NET_WM_PID");
+  if (!value) return std::nullopt;
+  return static_cast<pid_t>(*value);
+}
+
+std::vector<std::pair<int, int>> X11Client::icon_sizes(Window window) {
+  Atom type;
+  int format;
+  unsigned long count, after;
+  unsigned char* data = nullptr;
+  std::vector<std::pair<int, int>> sizes;
+  // Images one after another: width, height, then width * height pixels.
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_ICON", False), 0, 1L << 24, False,
+                         XA_CARDINAL, &type, &format, &count, &after, &data) == Success &&
+      data && format == 32) {
+    // Xlib hands 32-bit items back as longs.
+    const auto* items = reinterpret_cast<const unsigned long*>(data);
+    for (unsigned long at = 0; at + 2 <= count;) {
+      const unsigned long width = items[at], height = items[at + 1];
+      if (width * height > count - at - 2) break;
+      sizes.emplace_back(static_cast<int>(width), static_cast<int>(height));
+      at += 2 + width * height;
+    }
+  }
+  if (data) XFree(data);
+  return sizes;
 }
 
 std::optional<WindowGeometry> X11Client::geometry(Window window) {

@@ -4,9 +4,12 @@
 
 #include <X11/Xlib.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <sys/types.h>
+#include <utility>
+#include <vector>
 
 namespace kestrova::testing {
 
@@ -23,12 +26,20 @@ class X11Client {
 
   // Waits for a mapped top-level window of process `pid` titled `title`.
   std::optional<Window> wait_for_window(pid_t pid, const std::string& title);
+  // Waits for a mapped top-level window titled `title`, of any process.
+  std::optional<Window> wait_for_window(const std::string& title);
   // Counts mapped top-level windows of `pid` that have a title.
   int count_windows(pid_t pid);
 
   std::optional<WindowGeometry> geometry(Window window);
   std::optional<std::pair<int, int>> minimum_size(Window window);
   std::string title(Window window);
+  // WM_CLASS: the instance name, then the class name.
+  std::optional<std::pair<std::string, std::string>> wm_class(Window window);
+  // _NET_WM_PID.
+  std::optional<pid_t> pid(Window window);
+  // The width and height of each image in _NET_WM_ICON.
+  std::vector<std::pair<int, int>> icon_sizes(Window window);
 
   // The close button: asks the window to close as a window manager would.
   void request_close(Window window);
@@ -47,6 +58,7 @@ class X11Client {
   bool wait_for_colour(Window window, int x, int y, unsigned long rgb);
 
  private:
+  std::optional<Window> wait_for_window_where(const std::function<bool(Window)>& matches);
   Display* display_ = nullptr;
 };
 
