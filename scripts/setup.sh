@@ -14,6 +14,8 @@ packages=(
   xvfb xauth xdotool x11-utils dbus dbus-x11 openssl ca-certificates
   # A window manager for the tests of full screen, maximised and minimised.
   openbox
+  # A Wayland compositor with a headless backend, for the tests in Wayland sessions.
+  weston
 )
 
 missing=()
