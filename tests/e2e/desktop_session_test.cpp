@@ -187,8 +187,8 @@ TEST_F(PortalWindowTest, KeysReachThePageFirstAndThenTheMenuShortcuts) {
   EXPECT_TRUE(wait_until([&] { return app_->window() == nullptr; }));
 }
 
-TEST_F(PortalWindowTest, FullScreenByKeyAndByTheViewMenuGivesThePageTheScreen) {
-  // On X11 a window manager grants full screen; on Wayland the compositor does.
+TEST_F(PortalWindowTest, FullScreenAndZoomGiveThePageMoreRoomAndTakeItBack) {
+  // On X11 a window manager grants these states; on Wayland the compositor does.
   std::optional<WindowManager> window_manager;
   if (!session().wayland) {
     window_manager.emplace();
@@ -206,13 +206,22 @@ TEST_F(PortalWindowTest, FullScreenByKeyAndByTheViewMenuGivesThePageTheScreen) {
       << page_value(view, PageSize) << " on a screen of " << screen.width << "x" << screen.height;
   EXPECT_EQ(page_value(view, "innerHeight"), screen.height - menu_bar_height(window()));
 
-  GtkMenuItem* item = menu_item(window(), {"View", "Toggle Full Screen"});
-  ASSERT_TRUE(item);
-  gtk_menu_item_activate(item);
+  const std::string back_to_start =
+      "innerWidth === " + std::to_string(InnerWidth) + " && innerHeight === " + std::to_string(InnerHeight);
+  GtkMenuItem* full_screen = menu_item(window(), {"View", "Toggle Full Screen"});
+  ASSERT_TRUE(full_screen);
+  gtk_menu_item_activate(full_screen);
   EXPECT_TRUE(wait_until([&] { return !has_state(window(), GDK_WINDOW_STATE_FULLSCREEN); }));
-  EXPECT_TRUE(wait_for_condition(view, "innerWidth === " + std::to_string(InnerWidth) +
-                                           " && innerHeight === " + std::to_string(InnerHeight)))
-      << page_value(view, PageSize);
+  EXPECT_TRUE(wait_for_condition(view, back_to_start)) << page_value(view, PageSize);
+
+  GtkMenuItem* zoom = menu_item(window(), {"Window", "Zoom"});
+  ASSERT_TRUE(zoom);
+  gtk_menu_item_activate(zoom);
+  EXPECT_TRUE(wait_until([&] { return has_state(window(), GDK_WINDOW_STATE_MAXIMIZED); }));
+  EXPECT_TRUE(wait_for_condition(view, "innerWidth > " + std::to_string(InnerWidth))) << page_value(view, PageSize);
+  gtk_menu_item_activate(zoom);
+  EXPECT_TRUE(wait_until([&] { return !has_state(window(), GDK_WINDOW_STATE_MAXIMIZED); }));
+  EXPECT_TRUE(wait_for_condition(view, back_to_start)) << page_value(view, PageSize);
 }
 
 // The app's object path on the bus, made from its identifier as GApplication makes it.
