@@ -20,6 +20,8 @@ build_packages=(
   openbox
   # The installed tree's checks and the start through the desktop entry.
   desktop-file-utils appstream libgtk-3-bin
+  # A Wayland compositor with a headless backend, for the tests in Wayland sessions.
+  weston
 )
 
 # The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and

@@ -26,13 +26,50 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
-// The logical position of the top-left corner of a window's content that
-// centres it on a work area. The inner size is clamped to the minimum and
-// maximum, scaled to physical pixels, centred on the work area (physical
-// pixels, origin top left) with integer halves rounded toward zero, and
-// scaled back. A work area smaller than the window gives negative offsets:
-// the window is not shrunk to fit.
-Point centred_position(Size inner, Size min_inner, std::optional<Size> max_inner, std::int32_t scale,
-                       Rect work_area_pixels);
+// The kind of display server a window opens on.
+enum class DisplayServer { x11, wayland, other };
+
+// What placing a new window needs to know of the display it opens on.
+struct Screen {
+  DisplayServer server = DisplayServer::other;
+  std::int32_t scale = 1;
+  // The primary monitor's work area in physical pixels, origin top left.
+  Rect work_area_pixels;
+};
+
+// The sizes a window asks for: its web view's (the inner size) and the
+// limits of that size.
+struct InnerSizes {
+  Size inner;
+  Size min_inner;
+  std::optional<Size> max_inner;
+};
+
+// A new window as the backend makes it, in logical units. The web view
+// holds the inner size; the window is the web view plus the bars the window
+// shows above it (a menu bar inside the window), so the page always gets the
+// whole inner size, as where the menu bar is outside the window.
+struct WindowLayout {
+  Size window;
+  std::optional<Size> max_window;
+  // The top-left corner of the window's content; nothing when the window
+  // system places the window.
+  std::optional<Point> position;
+  friend bool operator==(const WindowLayout&, const WindowLayout&) = default;
+};
+
+// The logical position of the top-left corner of a window of `window`
+// logical size that centres it on a work area: the size is scaled to
+// physical pixels, centred on the work area (physical pixels, origin top
+// left) with integer halves rounded toward zero, and scaled back. A work
+// area smaller than the window gives negative offsets: the window is not
+// shrunk to fit.
+Point centred_position(Size window, std::int32_t scale, Rect work_area_pixels);
+
+// Lays out a window whose web view starts at `sizes.inner`, clamped to its
+// minimum and maximum, under `bars_height` of bars. When `centred`, the
+// whole window is centred on `screen`'s work area, except on Wayland, which
+// lets no program place its own windows: the compositor places them.
+WindowLayout window_layout(const InnerSizes& sizes, std::int32_t bars_height, bool centred, const Screen& screen);
 
 }  // namespace kestrova::shell

@@ -26,12 +26,15 @@ struct MonitorInfo {
   friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
 };
 
-// A window and its web view as they are now; rectangles in physical pixels,
-// the web view's relative to the window's content.
+// A window and its web view as they are now; rectangles in physical pixels.
 struct WindowInfo {
   std::string title;
-  Rect inner;
+  // What the window draws, on the virtual screen: its web view and the bars
+  // above it, and a title bar where the desktop leaves that to the window.
+  Rect surface;
+  // The whole window with the frame the desktop draws around it.
   Rect outer;
+  // Relative to the surface.
   Rect web_view;
   double scale_factor = 1;
   bool focused = false;

@@ -1,24 +1,20 @@
 // The menu bar in the portal window: what it shows, its shortcuts on a real
 // page with real keys, the window commands and the About dialog.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "support/app_window.h"
 #include "support/main_loop.h"
 #include "support/page.h"
 #include "support/portal_app.h"
+#include "support/window_manager.h"
 #include "support/x11.h"
 
-#include <X11/Xatom.h>
 #include <gdk/gdkx.h>  // last: Xlib defines macros such as Status
-
-extern char** environ;
 
 namespace kestrova::testing {
 namespace {
@@ -44,30 +40,6 @@ std::string canonical(const char* accelerator) {
   return text;
 }
 
-void find_menu_bar(GtkWidget* widget, gpointer found) {
-  auto& menu_bar = *static_cast<GtkWidget**>(found);
-  if (menu_bar) return;
-  if (GTK_IS_MENU_BAR(widget)) {
-    menu_bar = widget;
-  } else if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), find_menu_bar, found);
-  }
-}
-
-GtkWidget* menu_bar_of(GtkWindow* window) {
-  GtkWidget* menu_bar = nullptr;
-  gtk_container_forall(GTK_CONTAINER(window), find_menu_bar, &menu_bar);
-  return menu_bar;
-}
-
-std::vector<GtkWidget*> children_of(GtkWidget* shell) {
-  std::vector<GtkWidget*> children;
-  GList* list = gtk_container_get_children(GTK_CONTAINER(shell));
-  for (GList* l = list; l; l = l->next) children.push_back(GTK_WIDGET(l->data));
-  g_list_free(list);
-  return children;
-}
-
 // An entry as the accessibility tree, and so AT-SPI, presents it.
 Shown shown(GtkWidget* item) {
   AtkObject* accessible = gtk_widget_get_accessible(item);
@@ -90,31 +62,7 @@ bool enabled(GtkWidget* item) {
   return is_enabled;
 }
 
-// The item reached by following `path` of labels from the menu bar.
-GtkMenuItem* menu_item(GtkWindow* window, const std::vector<std::string>& path) {
-  GtkWidget* shell = menu_bar_of(window);
-  GtkMenuItem* found = nullptr;
-  for (const std::string& label : path) {
-    if (!shell) return nullptr;
-    found = nullptr;
-    for (GtkWidget* child : children_of(shell)) {
-      if (GTK_IS_MENU_ITEM(child) && !GTK_IS_SEPARATOR_MENU_ITEM(child) &&
-          g_strcmp0(gtk_menu_item_get_label(GTK_MENU_ITEM(child)), label.c_str()) == 0) {
-        found = GTK_MENU_ITEM(child);
-      }
-    }
-    if (!found) return nullptr;
-    shell = gtk_menu_item_get_submenu(found);
-  }
-  return found;
-}
-
 Window xid_of(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
-
-bool has_state(GtkWindow* window, GdkWindowState state) {
-  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
-  return surface && (gdk_window_get_state(surface) & state);
-}
 
 GtkAboutDialog* open_about_dialog() {
   GtkAboutDialog* found = nullptr;
@@ -305,48 +253,6 @@ TEST(AboutItem, ShowsOneDialogWithNameAndVersionOnly) {
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
   EXPECT_TRUE(wait_until([] { return open_about_dialog() == nullptr; }));
 }
-
-// An EWMH window manager for this process's display: full screen, maximised
-// and minimised are states the window manager grants.
-class WindowManager {
- public:
-  WindowManager() {
-    char program[] = "openbox";
-    char sm_disable[] = "--sm-disable";
-    char* argv[] = {program, sm_disable, nullptr};
-    if (posix_spawnp(&pid_, program, nullptr, nullptr, argv, environ) != 0) pid_ = -1;
-  }
-  ~WindowManager() {
-    if (pid_ > 0) {
-      kill(pid_, SIGTERM);
-      waitpid(pid_, nullptr, 0);
-    }
-  }
-
-  // Waits until the window manager has announced itself on the root window.
-  bool wait_until_running() {
-    if (pid_ <= 0) return false;
-    // GDK then hears of root property changes, which wakes the loop.
-    GdkWindow* root = gdk_get_default_root_window();
-    gdk_window_set_events(root, GdkEventMask(gdk_window_get_events(root) | GDK_PROPERTY_CHANGE_MASK));
-    Display* display = gdk_x11_get_default_xdisplay();
-    const Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    return wait_until([&] {
-      Atom type;
-      int format;
-      unsigned long count, after;
-      unsigned char* data = nullptr;
-      const bool found = XGetWindowProperty(display, DefaultRootWindow(display), check, 0, 1, False, XA_WINDOW,
-                                            &type, &format, &count, &after, &data) == Success &&
-                         data && count == 1;
-      if (data) XFree(data);
-      return found;
-    });
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 TEST(WindowCommands, ChangeTheWindowStateAndBack) {
   WindowManager window_manager;

@@ -1,13 +1,36 @@
 #!/usr/bin/env bash
 # Runs a test program with a display, a session bus and a home of its own,
-# so tests neither see nor touch the machine's: a fresh Xvfb screen of
-# 1920x1080 (no window manager), a private D-Bus session, empty XDG folders.
+# so tests neither see nor touch the machine's: a fresh display of 1920x1080
+# pixels (no window manager), a private D-Bus session, empty XDG folders.
+#
+# KESTROVA_TEST_DISPLAY chooses the display, and stays set for the tests:
+#   x11      an Xvfb screen (the default)
+#   wayland  Debian's weston compositor on its headless backend, and no X
+#            display at all: GTK draws through Wayland
+#   x11-hidpi, wayland-hidpi
+#            the same with 2880x1800 pixels at scale 2 (GDK_SCALE on X11, the
+#            output's scale on Wayland): 1440x900 logical pixels
 set -euo pipefail
 
+export KESTROVA_TEST_DISPLAY=${KESTROVA_TEST_DISPLAY:-x11}
+case $KESTROVA_TEST_DISPLAY in
+  x11 | wayland) scale=1 width=1920 height=1080 ;;
+  x11-hidpi | wayland-hidpi) scale=2 width=2880 height=1800 ;;
+  *)
+    echo "KESTROVA_TEST_DISPLAY must be x11, wayland, x11-hidpi or wayland-hidpi" >&2
+    exit 2
+    ;;
+esac
+
 session=$(mktemp -d)
-xvfb_pid=
+server_pid=
+session_pid=
 cleanup() {
-  [[ -n $xvfb_pid ]] && kill "$xvfb_pid" 2>/dev/null
+  # Whatever the session started and left running goes with it: the
+  # accessibility registry, for one, outlives its bus when no X server
+  # closes under it, and would hold the caller's output open.
+  [[ -n $session_pid ]] && kill -- -"$session_pid" 2>/dev/null
+  [[ -n $server_pid ]] && kill "$server_pid" 2>/dev/null
   rm -rf "$session"
 }
 trap cleanup EXIT
@@ -20,18 +43,54 @@ mkdir -m 700 "$XDG_RUNTIME_DIR"
 export KESTROVA_TEST_SESSION=$session
 # Web processes may outlive the test by a moment; keep them off the removed home.
 export MESA_SHADER_CACHE_DISABLE=true
+unset DISPLAY WAYLAND_DISPLAY GDK_SCALE GDK_BACKEND
 
-# Xvfb writes its display number to the pipe once it accepts connections.
-mkfifo "$session/displayfd"
-Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$session/displayfd" 2>"$session/xvfb.log" &
-xvfb_pid=$!
-if ! read -r -t 30 display <"$session/displayfd"; then
-  echo "Xvfb did not start:" >&2
-  cat "$session/xvfb.log" >&2
-  exit 1
-fi
-export DISPLAY=:$display
+start_xvfb() {
+  # Xvfb writes its display number to the pipe once it accepts connections.
+  mkfifo "$session/displayfd"
+  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$session/displayfd" \
+    2>"$session/xvfb.log" &
+  server_pid=$!
+  local display
+  if ! read -r -t 30 display <"$session/displayfd"; then
+    echo "Xvfb did not start:" >&2
+    cat "$session/xvfb.log" >&2
+    exit 1
+  fi
+  export DISPLAY=:$display
+  ((scale == 1)) || export GDK_SCALE=$scale
+}
 
+start_weston() {
+  # Weston runs its autolaunch program once it accepts clients; that
+  # program says so through the pipe.
+  mkfifo "$session/weston-ready"
+  printf '#!/bin/sh\necho ready >"%s"\n' "$session/weston-ready" >"$session/weston-ready.sh"
+  chmod +x "$session/weston-ready.sh"
+  printf '[autolaunch]\npath=%s\n' "$session/weston-ready.sh" >"$session/weston.ini"
+  # Opened for reading and writing, so the open itself does not wait for a writer.
+  exec 4<>"$session/weston-ready"
+  weston --backend=headless-backend.so --socket=kestrova-test --config="$session/weston.ini" \
+    --width="$width" --height="$height" --scale="$scale" --idle-time=0 >"$session/weston.log" 2>&1 &
+  server_pid=$!
+  if ! read -r -t 30 -u 4 _; then
+    echo "weston did not start:" >&2
+    cat "$session/weston.log" >&2
+    exit 1
+  fi
+  exec 4<&-
+  export WAYLAND_DISPLAY=kestrova-test
+}
+
+case $KESTROVA_TEST_DISPLAY in
+  x11*) start_xvfb ;;
+  wayland*) start_weston ;;
+esac
+
+# A process group of its own for the session, so that it can end whole.
+set -m
+dbus-run-session -- "$@" &
+session_pid=$!
 status=0
-dbus-run-session -- "$@" || status=$?
+wait "$session_pid" || status=$?
 exit "$status"

@@ -26,12 +26,15 @@ TEST(AppWindow, IsTitledSizedAndCentredOnTheScreen) {
   ASSERT_TRUE(window) << app.standard_error();
   const auto geometry = x11.geometry(*window);
   ASSERT_TRUE(geometry);
-  // 1920x1080 screen, no window manager: ((1920 - 1280) / 2, (1080 - 840) / 2).
-  EXPECT_EQ(geometry->x, 320);
-  EXPECT_EQ(geometry->y, 120);
+  // The web view is 1280x840 and at least 960x640; the window is that and
+  // the menu bar above it, centred whole on the 1920x1080 screen (no window
+  // manager).
+  const int menu_bar = geometry->height - 840;
+  EXPECT_GT(menu_bar, 0);
   EXPECT_EQ(geometry->width, 1280);
-  EXPECT_EQ(geometry->height, 840);
-  EXPECT_EQ(x11.minimum_size(*window), (std::pair{960, 640}));
+  EXPECT_EQ(geometry->x, (1920 - 1280) / 2);
+  EXPECT_EQ(geometry->y, (1080 - geometry->height) / 2);
+  EXPECT_EQ(x11.minimum_size(*window), (std::pair{960, 640 + menu_bar}));
   EXPECT_EQ(x11.count_windows(app.pid()), 1);
   kill(app.pid(), SIGTERM);
   const auto status = app.wait_for_exit();

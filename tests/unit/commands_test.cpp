@@ -121,16 +121,23 @@ class WindowCommandsTest : public ::testing::Test {
     host_.screens = {left, right};
     WindowInfo main;
     main.title = "Kestrova";
-    main.inner = {320, 150, 1280, 810};
-    main.outer = {320, 120, 1280, 840};
-    main.web_view = {0, 30, 1280, 780};
+    // A menu bar of 26 pixels above the web view, a title bar of 30 from the
+    // desktop above that.
+    main.surface = {320, 120, 1280, 866};
+    main.outer = {320, 90, 1280, 896};
+    main.web_view = {0, 26, 1280, 840};
     main.resizable = true;
     main.maximizable = true;
     main.theme = Theme::dark;
     main.monitor = left;
     host_.windows["main"] = main;
+    // At scale 2, in physical pixels.
     WindowInfo other;
     other.title = "Other";
+    other.surface = {160, 60, 2560, 1732};
+    other.outer = {160, 0, 2560, 1792};
+    other.web_view = {0, 52, 2560, 1680};
+    other.scale_factor = 2;
     host_.windows["other"] = other;
     host_.cursor = Point{2000, 10};
   }
@@ -160,11 +167,16 @@ TEST_F(WindowCommandsTest, AnswerQueriesAboutTheCallersWindowOrANamedOne) {
       {"title", json{{"label", "other"}}, Reply::success("Other")},
       {"title", json{{"label", "gone"}}, Reply::failure("window not found: gone")},
       {"title", json{{"label", 1}}, Reply::failure("invalid args: label must be a string")},
-      {"inner_size", json::object(), Reply::success(json{{"width", 1280}, {"height", 810}})},
-      {"outer_size", json::object(), Reply::success(json{{"width", 1280}, {"height", 840}})},
-      {"inner_position", json::object(), Reply::success(json{{"x", 320}, {"y", 150}})},
-      {"outer_position", json::object(), Reply::success(json{{"x", 320}, {"y", 120}})},
+      // The inner area is the web view's, where the page is drawn.
+      {"inner_size", json::object(), Reply::success(json{{"width", 1280}, {"height", 840}})},
+      {"outer_size", json::object(), Reply::success(json{{"width", 1280}, {"height", 896}})},
+      {"inner_position", json::object(), Reply::success(json{{"x", 320}, {"y", 146}})},
+      {"outer_position", json::object(), Reply::success(json{{"x", 320}, {"y", 90}})},
       {"scale_factor", json::object(), Reply::success(1.0)},
+      {"inner_size", json{{"label", "other"}}, Reply::success(json{{"width", 2560}, {"height", 1680}})},
+      {"inner_position", json{{"label", "other"}}, Reply::success(json{{"x", 160}, {"y", 112}})},
+      {"outer_size", json{{"label", "other"}}, Reply::success(json{{"width", 2560}, {"height", 1792}})},
+      {"scale_factor", json{{"label", "other"}}, Reply::success(2.0)},
       {"is_resizable", json::object(), Reply::success(true)},
       {"is_maximized", json::object(), Reply::success(false)},
       {"is_resizable", json{{"label", "other"}}, Reply::success(false)},
@@ -194,9 +206,9 @@ TEST_F(WindowCommandsTest, WebviewCommandsAnswerForTheWebViews) {
             std::vector{Reply::success(json{{{"label", "main"}, {"window_label", "main"}},
                                             {{"label", "other"}, {"window_label", "other"}}})});
   EXPECT_EQ(run(table, "webview_position", json::object(), host_),
-            std::vector{Reply::success(json{{"x", 0}, {"y", 30}})});
+            std::vector{Reply::success(json{{"x", 0}, {"y", 26}})});
   EXPECT_EQ(run(table, "webview_size", json::object(), host_),
-            std::vector{Reply::success(json{{"width", 1280}, {"height", 780}})});
+            std::vector{Reply::success(json{{"width", 1280}, {"height", 840}})});
   // Printing answers when the dialog closes.
   EXPECT_TRUE(run(table, "print", json::object(), host_).empty());
   ASSERT_EQ(host_.prints.size(), 1u);

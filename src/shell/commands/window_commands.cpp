@@ -72,6 +72,11 @@ Theme theme_from(bool prefers_dark, std::string_view theme_name) {
   return prefers_dark || theme_name.ends_with("-dark") || theme_name.ends_with(":dark") ? Theme::dark : Theme::light;
 }
 
+Rect inner_area(const WindowInfo& window) {
+  return {window.surface.x + window.web_view.x, window.surface.y + window.web_view.y, window.web_view.width,
+          window.web_view.height};
+}
+
 std::optional<MonitorInfo> monitor_at(const std::vector<MonitorInfo>& monitors, Point point) {
   for (const auto& monitor : monitors) {
     const auto& a = monitor.area;
@@ -83,9 +88,9 @@ std::optional<MonitorInfo> monitor_at(const std::vector<MonitorInfo>& monitors, 
 CommandTable window_commands() {
   return {
       {"title", window_query([](const WindowInfo& w) { return w.title; })},
-      {"inner_size", window_query([](const WindowInfo& w) { return size_json(w.inner); })},
+      {"inner_size", window_query([](const WindowInfo& w) { return size_json(inner_area(w)); })},
       {"outer_size", window_query([](const WindowInfo& w) { return size_json(w.outer); })},
-      {"inner_position", window_query([](const WindowInfo& w) { return position_json(w.inner); })},
+      {"inner_position", window_query([](const WindowInfo& w) { return position_json(inner_area(w)); })},
       {"outer_position", window_query([](const WindowInfo& w) { return position_json(w.outer); })},
       {"scale_factor", window_query([](const WindowInfo& w) { return w.scale_factor; })},
       {"is_focused", window_query([](const WindowInfo& w) { return w.focused; })},

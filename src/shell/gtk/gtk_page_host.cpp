@@ -75,11 +75,11 @@ std::optional<WindowInfo> GtkPageHost::window_info(std::string_view label) const
   info.title = gtk_window_get_title(entry->window) ? gtk_window_get_title(entry->window) : "";
   info.scale_factor = scale;
   if (GdkWindow* window = gtk_widget_get_window(widget)) {
-    GdkRectangle inner{0, 0, gdk_window_get_width(window), gdk_window_get_height(window)};
-    gdk_window_get_origin(window, &inner.x, &inner.y);
+    GdkRectangle surface{0, 0, gdk_window_get_width(window), gdk_window_get_height(window)};
+    gdk_window_get_origin(window, &surface.x, &surface.y);
     GdkRectangle outer;
     gdk_window_get_frame_extents(window, &outer);
-    info.inner = physical(inner, scale);
+    info.surface = physical(surface, scale);
     info.outer = physical(outer, scale);
     const GdkWindowState state = gdk_window_get_state(window);
     info.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;

@@ -1,16 +1,19 @@
-// Entry point of the end-to-end test programs: GTK first, and a screenshot
-// of the whole screen for every failing test.
+// Entry point of the end-to-end test programs: GTK first, and on X11 a
+// screenshot of the whole screen for every failing test.
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
 #include <cstdlib>
 #include <string>
 
+#include <gdk/gdkx.h>  // last: Xlib defines macros such as Status
+
 namespace {
 
 class ScreenshotOnFailure : public ::testing::EmptyTestEventListener {
   void OnTestEnd(const ::testing::TestInfo& test) override {
-    if (!test.result()->Failed()) return;
+    // A Wayland client cannot read the screen.
+    if (!test.result()->Failed() || !GDK_IS_X11_DISPLAY(gdk_display_get_default())) return;
     GdkWindow* root = gdk_get_default_root_window();
     GdkPixbuf* shot = gdk_pixbuf_get_from_window(root, 0, 0, gdk_window_get_width(root),
                                                  gdk_window_get_height(root));
