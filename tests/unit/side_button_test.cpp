@@ -111,8 +111,11 @@ TEST(SideButton, ScriptDispatchesAtThePointerAndMovesOnlyOnUp) {
               std::string::npos)
         << script;
     EXPECT_EQ(script.find("history") != std::string::npos, c.history != nullptr) << script;
-    if (c.history) EXPECT_NE(script.find(c.history), std::string::npos) << script;
-    if (!c.history) EXPECT_NE(script.find("target.dispatchEvent(event);"), std::string::npos) << script;
+    if (c.history) {
+      EXPECT_NE(script.find(c.history), std::string::npos) << script;
+    } else {
+      EXPECT_NE(script.find("target.dispatchEvent(event);"), std::string::npos) << script;
+    }
   }
 }
 
