@@ -6,8 +6,10 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
-  libicu-dev libbrotli-dev nlohmann-json3-dev
+  libicu-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Fuzzing: libFuzzer and the sanitizers' runtimes come with clang.
+  clang libclang-rt-14-dev
   # Web process sandbox and the system launcher for outside links.
   bubblewrap xdg-dbus-proxy xdg-utils
   # End-to-end tests: a display, input, window queries, a session bus, certificates.
