@@ -21,12 +21,11 @@ OwnedText user_folder(const gchar* base, const std::string& name) {
 // old one went, or why it could not be moved.
 void set_aside_if_damaged(const gchar* file) {
   const auto moved = set_aside_damaged_store(file, std::chrono::system_clock::now());
-  std::string line;
-  if (!moved) {
-    line = "kestrova: " + moved.error().message + "\n";
-  } else if (*moved) {
-    line = "kestrova: " + std::string(file) + " was damaged; kept as " + (*moved)->string() + "\n";
-  }
+  if (moved && !*moved) return;
+  const std::string line = "kestrova: " +
+                           (moved ? std::string(file) + " was damaged; kept as " + (*moved)->string()
+                                  : moved.error().message) +
+                           "\n";
   [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
 }
 
