@@ -21,11 +21,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const PageScriptInputs inputs{.key = key, .window_label = label, .webview_label = label};
 
   const auto scripts = page_script_set(inputs);
-  kestrova::fuzz::require(scripts, "the page scripts render for any label");
+  kestrova::fuzz::require(scripts.has_value(), "the page scripts render for any label");
 
   const auto values = page_script_values(inputs);
   const auto literal = render_script("__TEMPLATE_window_label__", values);
-  kestrova::fuzz::require(literal, "the label placeholder renders");
+  kestrova::fuzz::require(literal.has_value(), "the label placeholder renders");
   const json read_back = json::parse(*literal, nullptr, false);
   kestrova::fuzz::require(read_back.is_string(), "the label is one string literal");
   const json expected = json::parse(json(label).dump(-1, ' ', false, json::error_handler_t::replace));

@@ -2,7 +2,7 @@
 // (OPTIONS 200, another method 405, a malformed POST 500 with a plain-text
 // reason) or read into a page request whose ids are its headers' numbers,
 // whose body is at most the limit, and whose JSON arguments nest no deeper
-// than the cap.
+// than the cap: a JSON body nested deeper is refused for its depth.
 //
 // Input: "METHOD URL" on the first line, then "Name: value" header lines,
 // an empty line, and the body.
@@ -60,7 +60,14 @@ std::optional<std::uint32_t> header_id(const core::HttpHeaders& headers, std::st
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const auto request = request_of({reinterpret_cast<const char*>(data), size});
   auto read = shell::read_scheme_request(request);
+  // An unlimited reader, which neither recurses nor stops early, says how deep the body is.
+  const auto unlimited = nlohmann::json::parse(request.body, nullptr, false);
+  const bool too_deep = !unlimited.is_discarded() && fuzz::json_depth(unlimited) > shell::MaxPageJsonDepth;
   if (const auto* response = std::get_if<core::HttpResponse>(&read)) {
+    if (too_deep && response->status == 500 && response->body.starts_with("[json.exception")) {
+      require(response->body.find("nested deeper than") != std::string::npos,
+              "a JSON body nested deeper than the cap is refused for its depth");
+    }
     if (request.method == "OPTIONS") {
       require(response->status == 200 && response->body.empty(), "OPTIONS is answered 200 with no body");
       return 0;
@@ -76,7 +83,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   require(header_id(request.headers, shell::ErrorHeader) == page.error, "the error id is its header's");
   require(request.body.size() <= shell::MaxPageRequestBytes, "no body over the limit is read");
   if (const auto* args = std::get_if<nlohmann::json>(&page.args)) {
-    require(fuzz::json_depth(*args) <= shell::MaxPageJsonDepth, "JSON arguments nest no deeper than the cap");
+    require(!too_deep && fuzz::json_depth(*args) <= shell::MaxPageJsonDepth,
+            "JSON arguments nest no deeper than the cap");
   } else {
     require(std::get<shell::Bytes>(page.args).data == request.body, "raw bytes arrive unchanged");
   }

@@ -1,7 +1,7 @@
 // Property: any text posted to the message handler is either malformed,
 // reported by one console.error call and nothing else, or read into a page
-// request from the posting page whose message nests no deeper than the
-// cap, and whose answer script is one run_callback call.
+// request from the posting page whose answer script is one run_callback
+// call. JSON nested deeper than the cap is always malformed, for its depth.
 //
 // Input: the first byte chooses the posting page, the rest is the text.
 #include <cstddef>
@@ -23,6 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
 
   auto read = shell::read_script_message(text, page_url);
+  // An unlimited reader, which neither recurses nor stops early, says how deep the text is.
+  const auto unlimited = nlohmann::json::parse(text, nullptr, false);
+  if (!unlimited.is_discarded() && fuzz::json_depth(unlimited) > shell::MaxPageJsonDepth) {
+    const auto* bad = std::get_if<shell::MalformedMessage>(&read);
+    require(bad && bad->console_script.find("nested deeper than") != std::string::npos,
+            "JSON nested deeper than the cap is refused for its depth");
+  }
   if (const auto* bad = std::get_if<shell::MalformedMessage>(&read)) {
     require(bad->console_script.starts_with("console.error(\"invalid page request message: ") &&
                 bad->console_script.ends_with("\")") &&
@@ -33,10 +40,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const auto& request = std::get<shell::PageRequest>(read);
   require(text.size() <= shell::MaxPageRequestBytes, "no message over the limit is read");
   require(request.url == page_url, "the request is judged by the posting page");
-  if (const auto* args = std::get_if<nlohmann::json>(&request.args)) {
-    // The message object holds the payload: one level more.
-    require(fuzz::json_depth(*args) + 1 <= shell::MaxPageJsonDepth, "the message nests no deeper than the cap");
-  }
   const auto script = shell::run_callback_script(shell::Reply::success(request.args), request.callback, request.error);
   require(script.starts_with("window[\"__KESTROVA_INTERNALS__\"].run_callback(") && script.ends_with(")"),
           "the answer is one run_callback call");

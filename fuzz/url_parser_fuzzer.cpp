@@ -16,7 +16,7 @@ using kestrova::core::Url;
 void check(const Url& url) {
   const std::string href = url.href();
   const auto again = parse_url(href);
-  kestrova::fuzz::require(again, "the serialisation of a parsed URL parses");
+  kestrova::fuzz::require(again.has_value(), "the serialisation of a parsed URL parses");
   kestrova::fuzz::require(*again == url, "the serialisation parses back to the same record");
   kestrova::fuzz::require(again->href() == href, "serialising twice gives the same text");
   const std::string parts = url.protocol() + url.host_text() + url.hostname() + url.port_text() + url.pathname() +
