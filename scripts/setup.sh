@@ -5,13 +5,15 @@
 set -euo pipefail
 
 # The libraries of the platform-neutral code.
-neutral_libraries=(libicu-dev libbrotli-dev nlohmann-json3-dev)
+neutral_libraries=(libicu-dev libbrotli-dev nlohmann-json3-dev libsqlite3-dev)
 
 build_packages=(
   build-essential cmake ninja-build pkg-config
   libgtk-3-dev libwebkit2gtk-4.1-dev libsoup-3.0-dev
   "${neutral_libraries[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
+  # Fuzzing: libFuzzer and the sanitizers' runtimes come with clang.
+  clang libclang-rt-14-dev
   # Web process sandbox and the system launcher for outside links.
   bubblewrap xdg-dbus-proxy xdg-utils
   # End-to-end tests: a display, input, window queries, a session bus, certificates.

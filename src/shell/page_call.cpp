@@ -8,11 +8,12 @@ std::string js_literal(const nlohmann::json& value) {
   return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-std::string bridge_call(std::string_view name, const nlohmann::json& arguments) {
+std::string bridge_call(std::string_view name, std::initializer_list<std::string_view> arguments) {
   std::string script = "window[" + js_literal(PageBridgeName) + "]." + std::string(name) + "(";
-  for (std::size_t i = 0; i < arguments.size(); ++i) {
-    if (i > 0) script += ", ";
-    script += js_literal(arguments[i]);
+  const char* separator = "";
+  for (const auto argument : arguments) {
+    script.append(separator).append(argument);
+    separator = ", ";
   }
   return script + ")";
 }

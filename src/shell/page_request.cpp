@@ -20,6 +20,10 @@ std::string not_found(std::string_view name) { return "Command " + std::string(n
 
 }  // namespace
 
+std::string too_large_text(std::string_view what) {
+  return std::string(what) + " is larger than " + std::to_string(MaxPageRequestBytes) + " bytes";
+}
+
 settings::RequestOrigin classify_origin(const core::Url& url) {
   if (url.scheme == assets::LocalContentScheme && url.host == "localhost") {
     return {settings::OriginKind::local, {}};
@@ -43,7 +47,7 @@ PageRequestHandler::PageRequestHandler(InvokeKey key, const settings::PagePermis
       families_(std::move(families)),
       app_commands_(std::move(app_commands)) {}
 
-void PageRequestHandler::handle(const PageRequest& request, const RequestSource& source, Respond respond) const {
+void PageRequestHandler::handle(PageRequest request, const RequestSource& source, Respond respond) const {
   const auto origin = classify_origin(request.url);
   if (!key_.matches(request.key)) return report_wrong_key();
 

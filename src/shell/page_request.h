@@ -2,6 +2,7 @@
 // request passes, whichever way it came.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -14,6 +15,15 @@
 #include "shell/invoke_key.h"
 
 namespace kestrova::shell {
+
+// The most the host reads of one request: a request scheme body, or the
+// text of a script message. Page requests carry command arguments of a few
+// kilobytes (the bench's largest is 100 kB); far above that, the limit still
+// bounds what one request can make the host hold and parse.
+inline constexpr std::size_t MaxPageRequestBytes = 4 * 1024 * 1024;
+
+// Why a request over MaxPageRequestBytes is refused.
+std::string too_large_text(std::string_view what);
 
 struct PageRequest {
   std::string command;  // the command key
@@ -55,8 +65,9 @@ class PageRequestHandler {
 
   // Checks the key, judges the request by the permission set and runs its
   // command, which answers through `respond`. A request with a wrong key is
-  // dropped with a line on standard error and never answered.
-  void handle(const PageRequest& request, const RequestSource& source, Respond respond) const;
+  // dropped with a line on standard error and never answered. The request
+  // is moved in: its arguments may be large, and go to the command as they are.
+  void handle(PageRequest request, const RequestSource& source, Respond respond) const;
 
   const InvokeKey& key() const { return key_; }
 

@@ -1,10 +1,12 @@
 #include "shell/request_scheme.h"
 
+#include <atomic>
 #include <charconv>
 
 #include "core/percent.h"
 #include "shell/bridge_names.h"
 #include "shell/page_call.h"
+#include "shell/page_json.h"
 
 namespace kestrova::shell {
 namespace {
@@ -68,7 +70,7 @@ std::string command_of(std::string_view url) {
   return core::percent_decode_lossy(std::string_view(path).substr(path.starts_with('/') ? 1 : 0));
 }
 
-std::variant<core::HttpResponse, PageRequest> read_post(const core::HttpRequest& request) {
+std::variant<core::HttpResponse, PageRequest> read_post(core::HttpRequest&& request) {
   PageRequest page;
   const auto key = header_text(request.headers, KeyHeader);
   if (!key) return failure(key.error().message);
@@ -89,24 +91,22 @@ std::variant<core::HttpResponse, PageRequest> read_post(const core::HttpRequest&
 
   const std::string type(core::find_header(request.headers, "Content-Type").value_or(""));
   const auto kind = essence(type);
-  if (kind == "application/json") {
-    if (request.body.empty()) {
-      page.args = nlohmann::json::object();
-    } else {
-      try {
-        page.args = nlohmann::json::parse(request.body);
-      } catch (const nlohmann::json::exception& e) {
-        return failure(e.what());
-      }
-    }
-  } else if (kind == "application/octet-stream") {
-    page.args = Bytes{request.body};
-  } else {
+  if (kind != "application/json" && kind != "application/octet-stream") {
     return failure("content type " + type + " is not implemented");
+  }
+  if (request.body.size() > MaxPageRequestBytes) return failure(too_large_text("request body"));
+  if (kind == "application/octet-stream") {
+    page.args = Bytes{std::move(request.body)};
+  } else if (request.body.empty()) {
+    page.args = nlohmann::json::object();
+  } else {
+    auto args = parse_page_json(request.body);
+    if (!args) return failure(args.error().message);
+    page.args = std::move(*args);
   }
 
   page.command = command_of(request.url);
-  page.headers = request.headers;
+  page.headers = std::move(request.headers);
   return page;
 }
 
@@ -117,9 +117,9 @@ void add_cors(core::HttpResponse& response) {
 
 }  // namespace
 
-std::variant<core::HttpResponse, PageRequest> read_scheme_request(const core::HttpRequest& request) {
+std::variant<core::HttpResponse, PageRequest> read_scheme_request(core::HttpRequest request) {
   if (request.method == "OPTIONS") return core::HttpResponse{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
-  if (request.method == "POST") return read_post(request);
+  if (request.method == "POST") return read_post(std::move(request));
   return text_answer(405, "only POST and OPTIONS are allowed");
 }
 
@@ -136,16 +136,34 @@ core::HttpResponse scheme_answer(const Reply& reply) {
   return response;
 }
 
-void serve_request_scheme(const core::HttpRequest& request, const std::optional<RequestSource>& source,
-                          const PageRequestHandler& handler, std::function<void(core::HttpResponse)> respond) {
+struct SchemeResponder::State {
+  std::function<void(core::HttpResponse)> answer;
+  std::function<void()> abandon;
+  std::atomic<bool> answered = false;
+
+  ~State() {
+    if (!answered && abandon) abandon();
+  }
+};
+
+SchemeResponder::SchemeResponder(std::function<void(core::HttpResponse)> answer, std::function<void()> abandon)
+    : state_(new State{std::move(answer), std::move(abandon)}) {}
+
+void SchemeResponder::operator()(core::HttpResponse response) const {
+  if (state_->answered.exchange(true)) return;
+  state_->answer(std::move(response));
+}
+
+void serve_request_scheme(core::HttpRequest request, const std::optional<RequestSource>& source,
+                          const PageRequestHandler& handler, SchemeResponder respond) {
   auto answer = [respond = std::move(respond)](core::HttpResponse response) {
     add_cors(response);
     respond(std::move(response));
   };
   if (request.method == "POST" && !source) return answer(failure("failed to acquire webview reference"));
-  auto read = read_scheme_request(request);
+  auto read = read_scheme_request(std::move(request));
   if (auto* response = std::get_if<core::HttpResponse>(&read)) return answer(std::move(*response));
-  handler.handle(std::get<PageRequest>(read), *source,
+  handler.handle(std::get<PageRequest>(std::move(read)), *source,
                  [answer = std::move(answer)](Reply reply) { answer(scheme_answer(reply)); });
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <variant>
 
@@ -12,16 +13,31 @@ namespace kestrova::shell {
 
 // The answer to a request that goes no further (OPTIONS, another method, a
 // malformed POST), or the page request a well-formed POST carries.
-std::variant<core::HttpResponse, PageRequest> read_scheme_request(const core::HttpRequest& request);
+std::variant<core::HttpResponse, PageRequest> read_scheme_request(core::HttpRequest request);
 
 // The HTTP form of a command's answer.
 core::HttpResponse scheme_answer(const Reply& reply);
 
+// One request's way back to the engine, copied along with it. It answers at
+// most once, from any thread. When the last copy goes unanswered (a wrong
+// key, a command that drops its answer, a body that could not be read),
+// `abandon` runs at once: the engine keeps a request, body and all, until
+// it is finished, so one the host will not answer is finished with an error.
+class SchemeResponder {
+ public:
+  SchemeResponder(std::function<void(core::HttpResponse)> answer, std::function<void()> abandon);
+  void operator()(core::HttpResponse response) const;
+
+ private:
+  struct State;
+  std::shared_ptr<State> state_;
+};
+
 // Serves one request on the request scheme. `source` is the bound web view,
 // or nothing when it is gone. `respond` receives the answer, which always
 // carries the headers that let a page of any origin read it; a request with
-// a wrong key gets none.
-void serve_request_scheme(const core::HttpRequest& request, const std::optional<RequestSource>& source,
-                          const PageRequestHandler& handler, std::function<void(core::HttpResponse)> respond);
+// a wrong key gets none and is abandoned.
+void serve_request_scheme(core::HttpRequest request, const std::optional<RequestSource>& source,
+                          const PageRequestHandler& handler, SchemeResponder respond);
 
 }  // namespace kestrova::shell

@@ -2,19 +2,20 @@
 
 #include "shell/bridge_names.h"
 #include "shell/page_call.h"
+#include "shell/page_json.h"
 
 namespace kestrova::shell {
 namespace {
 
 using nlohmann::json;
 
-json js_value(const PageBody& value) {
+std::string js_value(const PageBody& value) {
   if (const auto* bytes = std::get_if<Bytes>(&value)) {
     json numbers = json::array();
     for (const unsigned char byte : bytes->data) numbers.push_back(byte);
-    return numbers;
+    return js_literal(numbers);
   }
-  return std::get<json>(value);
+  return js_literal(std::get<json>(value));
 }
 
 MalformedMessage malformed(std::string reason) {
@@ -24,16 +25,14 @@ MalformedMessage malformed(std::string reason) {
 }  // namespace
 
 std::string run_callback_script(const Reply& reply, std::uint32_t callback, std::uint32_t error) {
-  return bridge_call("run_callback", json::array({reply.ok ? callback : error, js_value(reply.value)}));
+  return bridge_call("run_callback", {std::to_string(reply.ok ? callback : error), js_value(reply.value)});
 }
 
 std::variant<PageRequest, MalformedMessage> read_script_message(std::string_view text, const core::Url& page_url) {
-  json message;
-  try {
-    message = json::parse(text);
-  } catch (const json::exception& e) {
-    return malformed(e.what());
-  }
+  if (text.size() > MaxPageRequestBytes) return malformed(too_large_text("message"));
+  auto parsed = parse_page_json(text);
+  if (!parsed) return malformed(parsed.error().message);
+  json& message = *parsed;
   if (!message.is_object()) return malformed("expected a JSON object");
 
   PageRequest request;
@@ -48,7 +47,7 @@ std::variant<PageRequest, MalformedMessage> read_script_message(std::string_view
   }
   const auto payload = message.find("payload");
   if (payload == message.end()) return malformed("payload is missing");
-  request.args = *payload;
+  request.args = std::move(*payload);
   if (const auto options = message.find("options"); options != message.end() && !options->is_null()) {
     if (!options->is_object()) return malformed("options must be an object");
     if (const auto blocked = options->find("customProtocolIpcBlocked");
@@ -87,11 +86,12 @@ void receive_script_message(const std::optional<std::string>& text, std::string_
   if (!url) return;
   auto read = read_script_message(*text, *url);
   if (auto* bad = std::get_if<MalformedMessage>(&read)) return run_script(std::move(bad->console_script));
-  const auto& request = std::get<PageRequest>(read);
-  handler.handle(request, source,
-                 [run_script = std::move(run_script), callback = request.callback, error = request.error](Reply reply) {
-                   run_script(run_callback_script(reply, callback, error));
-                 });
+  auto& request = std::get<PageRequest>(read);
+  const auto callback = request.callback;
+  const auto error = request.error;
+  handler.handle(std::move(request), source, [run_script = std::move(run_script), callback, error](Reply reply) {
+    run_script(run_callback_script(reply, callback, error));
+  });
 }
 
 }  // namespace kestrova::shell

@@ -2,6 +2,12 @@
 
 namespace kestrova::shell {
 
+bool decide_navigation(std::string_view address, const NavigationHandler& handler) {
+  const auto url = core::parse_url(address);
+  if (!url) return false;
+  return !handler || handler(*url);
+}
+
 FileChooserOptions file_chooser_options(bool input_allows_multiple, bool input_allows_directories) {
   return {.choose_files = true,
           .multiple = input_allows_multiple,

@@ -6,10 +6,18 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "shell/app.h"
 
 namespace kestrova::shell {
+
+// Whether a navigation the web view submits goes ahead. An address the URL
+// parser rejects is refused and goes nowhere else, so that no disagreement
+// between our parser and the engine's becomes a way around the window's
+// rule; every other address goes to the window's handler, and a window
+// without one loads it.
+bool decide_navigation(std::string_view address, const NavigationHandler& handler);
 
 // How the portal's web view is set up; fixed, never changed while it lives.
 // Site data is kept by the web context; the engine's own user

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "settings/app_settings.h"
 #include "shell/app_state.h"
 #include "support/main_loop.h"
 #include "support/page.h"
@@ -398,8 +399,9 @@ TEST(WebProcess, EndingIsLeftAloneAndTheAppKeepsRunning) {
   EXPECT_EQ(portal.request_count("/login"), 1);
 }
 
-TEST(SiteData, CookiesAndLocalStorageSurviveARestart) {
-  TestPortal portal;
+// The portal's login page: sets a session cookie unless the request brings
+// one, and shows the cookies it got.
+void add_login_with_session(TestPortal& portal) {
   portal.add_handler("/login", [](SoupServerMessage* message) {
     const char* cookie = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Cookie");
     if (!cookie) {
@@ -410,6 +412,20 @@ TEST(SiteData, CookiesAndLocalStorageSurviveARestart) {
     soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, body.data(), body.size());
     soup_server_message_set_status(message, 200, nullptr);
   });
+}
+
+// Quits as the application does: its loop ends, its windows go.
+void quit(PortalApp& app) {
+  GApplication* application = G_APPLICATION(app.handle().internals().backend->application);
+  g_idle_add(+[](gpointer a) { g_application_quit(G_APPLICATION(a)); return G_SOURCE_REMOVE; }, application);
+  EXPECT_EQ(g_application_run(application, 0, nullptr), 0);
+  gtk_widget_destroy(GTK_WIDGET(app.window()));
+  settle();
+}
+
+TEST(SiteData, CookiesAndLocalStorageSurviveARestart) {
+  TestPortal portal;
+  add_login_with_session(portal);
   {
     PortalApp first(portal);
     ASSERT_TRUE(wait_for_load(first.web_view(), portal.url("/login")));
@@ -417,12 +433,7 @@ TEST(SiteData, CookiesAndLocalStorageSurviveARestart) {
     EXPECT_EQ(evaluate_json(first.web_view(), "(localStorage.setItem('visit', 'first'), document.cookie = "
                                                "'script=also; max-age=86400; path=/', 'set')"),
               "\"set\"");
-    // Quit as the application does: its loop ends, its windows go.
-    GApplication* application = G_APPLICATION(first.handle().internals().backend->application);
-    g_idle_add(+[](gpointer a) { g_application_quit(G_APPLICATION(a)); return G_SOURCE_REMOVE; }, application);
-    EXPECT_EQ(g_application_run(application, 0, nullptr), 0);
-    gtk_widget_destroy(GTK_WIDGET(first.window()));
-    settle();
+    quit(first);
   }
   PortalApp second(portal);
   ASSERT_TRUE(second.web_view());
@@ -430,6 +441,35 @@ TEST(SiteData, CookiesAndLocalStorageSurviveARestart) {
   EXPECT_EQ(evaluate_json(second.web_view(), "document.getElementById('cookie').textContent"),
             "\"session=kept; script=also\"");
   EXPECT_EQ(evaluate_json(second.web_view(), "localStorage.getItem('visit')"), "\"first\"");
+}
+
+TEST(SiteData, ADamagedCookieStoreIsKeptAsideAndSignInsLastAgain) {
+  namespace fs = std::filesystem;
+  const fs::path folder = fs::path(g_get_user_data_dir()) / settings::app_settings().identifier;
+  fs::create_directories(folder);
+  const std::string garbage = "half a cookie store, then the power went";
+  std::ofstream(folder / "cookies.sqlite", std::ios::binary) << garbage;
+
+  TestPortal portal;
+  add_login_with_session(portal);
+  {
+    PortalApp first(portal);
+    ASSERT_TRUE(wait_for_load(first.web_view(), portal.url("/login")));
+    EXPECT_EQ(evaluate_json(first.web_view(), "document.getElementById('cookie').textContent"), "\"none\"");
+    quit(first);
+  }
+  std::vector<fs::path> kept;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    if (entry.path().filename().string().starts_with("cookies.sqlite.damaged-")) kept.push_back(entry.path());
+  }
+  ASSERT_EQ(kept.size(), 1u);
+  std::ifstream in(kept[0], std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()), garbage);
+
+  PortalApp second(portal);
+  ASSERT_TRUE(wait_for_load(second.web_view(), portal.url("/login")));
+  EXPECT_EQ(evaluate_json(second.web_view(), "document.getElementById('cookie').textContent"),
+            "\"session=kept\"");
 }
 
 // A page that records the key events it sees, and cancels ctrl+k when asked.

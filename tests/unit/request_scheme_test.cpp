@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 #include "fake_page_host.h"
 #include "shell/bridge_names.h"
+#include "shell/page_json.h"
 
 namespace kestrova::shell {
 namespace {
@@ -28,6 +31,16 @@ core::HttpHeaders with(core::HttpHeaders headers, std::string_view name, std::st
   return headers;
 }
 
+// `inner` inside `depth` arrays, or objects when `open` is "{\"a\":".
+std::string nested(std::size_t depth, std::string_view inner = "0", std::string_view open = "[",
+                   std::string_view close = "]") {
+  std::string text;
+  for (std::size_t i = 0; i < depth; ++i) text += open;
+  text += inner;
+  for (std::size_t i = 0; i < depth; ++i) text += close;
+  return text;
+}
+
 class RequestSchemeTest : public ::testing::Test {
  protected:
   // A well-formed request for `command` from a page on `origin`.
@@ -42,19 +55,25 @@ class RequestSchemeTest : public ::testing::Test {
             "{}"};
   }
 
-  // Serves `request` from web view "main" (or from none) and returns every answer.
-  std::vector<core::HttpResponse> serve(const core::HttpRequest& request, bool web_view = true) {
+  // Serves `request` from web view "main" (or from none) with `handler`
+  // and returns every answer; abandoned_ counts requests let go unanswered.
+  std::vector<core::HttpResponse> serve(const core::HttpRequest& request, bool web_view = true,
+                                        const PageRequestHandler* handler = nullptr) {
     std::vector<core::HttpResponse> answers;
     std::optional<RequestSource> source;
     if (web_view) source.emplace(RequestSource{app_, host_, "main", "main"});
-    serve_request_scheme(request, source, handler_,
-                         [&](core::HttpResponse response) { answers.push_back(std::move(response)); });
+    serve_request_scheme(request, source, handler ? *handler : handler_, responder(answers));
     return answers;
+  }
+  SchemeResponder responder(std::vector<core::HttpResponse>& answers) {
+    return SchemeResponder([&](core::HttpResponse response) { answers.push_back(std::move(response)); },
+                           [this] { ++abandoned_; });
   }
 
   AppHandle app_ = settings_only_app();
   FakePageHost host_;
   PageRequestHandler handler_{Key, settings::app_settings().permission_set, {{"app", {{"version", answer_version}}}}, {}};
+  int abandoned_ = 0;
 };
 
 TEST_F(RequestSchemeTest, RefusesMalformedRequestsWithTheirReason) {
@@ -196,10 +215,7 @@ TEST_F(RequestSchemeTest, RawBodiesReachTheCommandAsBytes) {
   auto request = post();
   request.headers = with(request.headers, "Content-Type", "application/octet-stream");
   request.body = std::string("\x01\x00\x02", 3);
-  std::vector<core::HttpResponse> answers;
-  serve_request_scheme(request, RequestSource{app_, host_, "main", "main"}, handler,
-                       [&](core::HttpResponse response) { answers.push_back(std::move(response)); });
-  ASSERT_EQ(answers.size(), 1u);
+  ASSERT_EQ(serve(request, true, &handler).size(), 1u);
   EXPECT_EQ(seen, PageBody(Bytes{std::string("\x01\x00\x02", 3)}));
 }
 
@@ -211,9 +227,92 @@ TEST_F(RequestSchemeTest, WrongKeyGetsNoAnswerAndALineWithoutEitherKey) {
   const auto answers = serve(request);
   const auto line = ::testing::internal::GetCapturedStderr();
   EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(abandoned_, 1) << "let go at once";
   EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n");
   EXPECT_EQ(line.find(wrong), std::string::npos);
   EXPECT_EQ(line.find(Key.text()), std::string::npos);
+}
+
+TEST_F(RequestSchemeTest, NestingDeeperThanTheCapIsMalformed) {
+  const std::string too_deep = "nested deeper than " + std::to_string(MaxPageJsonDepth) + " levels";
+  const struct {
+    std::string name;
+    std::string body;
+    bool accepted;
+  } cases[] = {
+      {"arrays at the cap", nested(MaxPageJsonDepth), true},
+      {"objects at the cap", nested(MaxPageJsonDepth, "0", "{\"a\":", "}"), true},
+      {"brackets inside a text", "[\"" + std::string(100000, '[') + "\"]", true},
+      {"arrays one deeper", nested(MaxPageJsonDepth + 1), false},
+      {"objects one deeper", nested(MaxPageJsonDepth + 1, "0", "{\"a\":", "}"), false},
+      {"mixed one deeper", nested(MaxPageJsonDepth / 2 + 1, nested(MaxPageJsonDepth / 2), "{\"a\":", "}"), false},
+      {"200000 arrays", nested(200000), false},
+      {"200000 unclosed arrays", std::string(200000, '['), false},
+  };
+  for (const auto& c : cases) {
+    auto request = post();
+    request.body = c.body;
+    const auto answers = serve(request);
+    ASSERT_EQ(answers.size(), 1u) << c.name;
+    if (c.accepted) {
+      EXPECT_EQ(answers[0].status, 200) << c.name;
+      EXPECT_EQ(answers[0].body, "\"0.1.0\"") << c.name;
+    } else {
+      EXPECT_EQ(answers[0].status, 500) << c.name;
+      EXPECT_EQ(header(answers[0], "Content-Type"), "text/plain") << c.name;
+      EXPECT_EQ(answers[0].body, "[json.exception.parse_error.101] parse error: " + too_deep) << c.name;
+    }
+  }
+}
+
+TEST_F(RequestSchemeTest, BodiesOverTheLimitAreRefused) {
+  const std::string refusal = "request body is larger than " + std::to_string(MaxPageRequestBytes) + " bytes";
+  const auto json_text = [](std::size_t size) { return "\"" + std::string(size - 2, 'a') + "\""; };
+  const struct {
+    std::string name;
+    std::string type;
+    std::string body;
+    bool accepted;
+  } cases[] = {
+      {"JSON at the limit", "application/json", json_text(MaxPageRequestBytes), true},
+      {"JSON one byte over", "application/json", json_text(MaxPageRequestBytes + 1), false},
+      {"bytes at the limit", "application/octet-stream", std::string(MaxPageRequestBytes, '\0'), true},
+      {"bytes one byte over", "application/octet-stream", std::string(MaxPageRequestBytes + 1, '\0'), false},
+  };
+  for (const auto& c : cases) {
+    auto request = post();
+    request.headers = with(request.headers, "Content-Type", c.type);
+    request.body = c.body;
+    const auto answers = serve(request);
+    ASSERT_EQ(answers.size(), 1u) << c.name;
+    EXPECT_EQ(answers[0].status, c.accepted ? 200 : 500) << c.name;
+    EXPECT_EQ(answers[0].body, c.accepted ? "\"0.1.0\"" : refusal) << c.name;
+  }
+}
+
+TEST_F(RequestSchemeTest, RequestsLeftUnansweredAreLetGoWhenTheirLastAnswerGoes) {
+  Respond kept;
+  const Command keeps = [&](const CommandCall&, Respond respond) { kept = std::move(respond); };
+  const Command drops = [](const CommandCall&, Respond) {};
+  const PageRequestHandler handler(Key, settings::app_settings().permission_set,
+                                   {{"app", {{"version", keeps}, {"name", drops}}}}, {});
+  EXPECT_TRUE(serve(post("plugin:app|name"), true, &handler).empty());
+  EXPECT_EQ(abandoned_, 1) << "a command that drops its answer";
+
+  abandoned_ = 0;
+  std::vector<core::HttpResponse> answers;
+  serve_request_scheme(post("plugin:app|version"), RequestSource{app_, host_, "main", "main"}, handler,
+                       responder(answers));
+  EXPECT_EQ(abandoned_, 0) << "a command still holding its answer";
+  // Answered later from another thread, once only; then nothing is let go.
+  std::thread([&] {
+    kept(Reply::success(nlohmann::json("late")));
+    kept(Reply::success(nlohmann::json("again")));
+  }).join();
+  kept = nullptr;
+  ASSERT_EQ(answers.size(), 1u);
+  EXPECT_EQ(answers[0].body, "\"late\"");
+  EXPECT_EQ(abandoned_, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "fake_page_host.h"
 #include "shell/bridge_names.h"
+#include "shell/page_json.h"
 
 namespace kestrova::shell {
 namespace {
@@ -105,6 +106,47 @@ TEST_F(ScriptMessageTest, MalformedMessagesGetOneConsoleError) {
     ASSERT_EQ(scripts.size(), 1u) << c.name;
     EXPECT_TRUE(scripts[0].starts_with("console.error(\"invalid page request message: ")) << scripts[0];
     EXPECT_NE(scripts[0].find(c.reason), std::string::npos) << c.name << ": " << scripts[0];
+  }
+}
+
+// `message()` with `payload` written in as text.
+std::string with_payload_text(const std::string& payload) {
+  auto text = message().dump();
+  const std::string empty = "\"payload\":{}";
+  return text.replace(text.find(empty), empty.size(), "\"payload\":" + payload);
+}
+
+TEST_F(ScriptMessageTest, DeepOrLargeMessagesAreMalformed) {
+  const auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  // The message object itself is the first level.
+  const std::size_t payload_cap = MaxPageJsonDepth - 1;
+  const auto padded = [](std::size_t size) {
+    const auto bare = with_payload_text("\"\"");
+    return with_payload_text("\"" + std::string(size - bare.size(), 'a') + "\"");
+  };
+  const std::string answered = "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")";
+  const struct {
+    std::string name;
+    std::string text;
+    std::string outcome;  // the answer, or the reason in the console error
+  } cases[] = {
+      {"payload at the cap", with_payload_text(arrays(payload_cap)), answered},
+      {"payload one deeper", with_payload_text(arrays(payload_cap + 1)), "nested deeper than 128 levels"},
+      {"200000 arrays", std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 128 levels"},
+      {"200000 unclosed arrays in the payload", with_payload_text(std::string(200000, '[')),
+       "nested deeper than 128 levels"},
+      {"text at the limit", padded(MaxPageRequestBytes), answered},
+      {"text one byte over", padded(MaxPageRequestBytes + 1), "message is larger than 4194304 bytes"},
+  };
+  for (const auto& c : cases) {
+    const auto scripts = receive(c.text);
+    ASSERT_EQ(scripts.size(), 1u) << c.name;
+    if (c.outcome == answered) {
+      EXPECT_EQ(scripts[0], answered) << c.name;
+    } else {
+      EXPECT_TRUE(scripts[0].starts_with("console.error(\"invalid page request message: ")) << c.name;
+      EXPECT_NE(scripts[0].find(c.outcome), std::string::npos) << c.name << ": " << scripts[0];
+    }
   }
 }
 

@@ -5,6 +5,40 @@
 namespace kestrova::shell {
 namespace {
 
+TEST(Navigation, AddressesThatDoNotParseAreRefusedWithoutAskingTheWindow) {
+  const struct {
+    std::string_view address;
+    bool has_handler;
+    bool handler_allows;
+    bool allowed;
+    bool asked;
+  } cases[] = {
+      {"https://portal.kestrova.health/home", true, true, true, true},
+      {"https://other.example/", true, false, false, true},
+      {"about:blank", true, false, false, true},
+      {"https://other.example/", false, false, true, false},
+      {"", true, true, false, false},
+      {"http://[::1", true, true, false, false},
+      {"https://exa mple.com/", true, true, false, false},
+      {"no scheme at all", true, true, false, false},
+      {"http://[::1", false, false, false, false},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> asked;
+    NavigationHandler handler;
+    if (c.has_handler) {
+      handler = [&](const core::Url& url) {
+        asked.push_back(url.href());
+        return c.handler_allows;
+      };
+    }
+    EXPECT_EQ(decide_navigation(c.address, handler), c.allowed) << c.address;
+    EXPECT_EQ(asked, c.asked ? std::vector<std::string>{core::parse_url(c.address)->href()}
+                             : std::vector<std::string>{})
+        << c.address;
+  }
+}
+
 TEST(FileChooser, FollowsTheInputWithNoTypeFilter) {
   const struct {
     bool multiple;

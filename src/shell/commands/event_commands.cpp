@@ -39,9 +39,13 @@ Result<std::string> target_arg(const PageBody& args) {
   return Error{"invalid args: target must be a label or an object with one"};
 }
 
-nlohmann::json payload_arg(const PageBody& args) {
+// The payload of emit and emit_to, read where it lies rather than copied.
+const nlohmann::json& payload_arg(const PageBody& args) {
+  static const nlohmann::json none;
   const auto* json = std::get_if<nlohmann::json>(&args);
-  return json && json->is_object() ? json->value("payload", nlohmann::json()) : nlohmann::json();
+  if (!json || !json->is_object()) return none;
+  const auto payload = json->find("payload");
+  return payload == json->end() ? none : *payload;
 }
 
 }  // namespace
@@ -56,7 +60,7 @@ bool is_event_name(std::string_view name) {
 std::uint32_t EventHub::listen(std::string_view label, std::string_view event, std::uint32_t callback) {
   const auto id = next_id_++;
   listeners_.push_back({std::string(label), std::string(event), id});
-  host_.run_script(label, bridge_call("add_listener", nlohmann::json::array({event, id, callback})));
+  host_.run_script(label, bridge_call("add_listener", {js_literal(event), std::to_string(id), std::to_string(callback)}));
   return id;
 }
 
@@ -84,9 +88,11 @@ void EventHub::deliver(const std::string* label, std::string_view event, const n
     if (ids.is_null()) ids = nlohmann::json::array();
     ids.push_back(listener.id);
   }
-  const nlohmann::json data = {{"event", event}, {"payload", payload}};
+  if (ids_by_page.empty()) return;
+  // The payload is written once, where it lies, for every page's call.
+  const std::string data = "{\"event\":" + js_literal(event) + ",\"payload\":" + js_literal(payload) + "}";
   for (const auto& [page, ids] : ids_by_page) {
-    host_.run_script(page, bridge_call("deliver_event", nlohmann::json::array({data, ids})));
+    host_.run_script(page, bridge_call("deliver_event", {data, js_literal(ids)}));
   }
 }
 

@@ -1,5 +1,6 @@
 // The application's URL schemes: local content, answered from the asset
 // table, and page requests.
+#include <algorithm>
 #include <memory>
 
 #include "assets/local_content.h"
@@ -32,13 +33,17 @@ void finish_with(WebKitURISchemeRequest* request, const core::HttpResponse& resp
   g_bytes_unref(bytes);
 }
 
-// A request from a web view the bridge does not serve has no origin to
-// answer for, so it fails instead of answering for a made-up one.
-void finish_unbound(WebKitURISchemeRequest* request) {
-  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED, "no bound web view");
+// The engine keeps a request until it is finished; one the host does not
+// answer is finished with an error so that it is let go.
+void finish_failed(WebKitURISchemeRequest* request, const char* reason) {
+  GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_FAILED, reason);
   webkit_uri_scheme_request_finish_error(request, error);
   g_error_free(error);
 }
+
+// A request from a web view the bridge does not serve has no origin to
+// answer for, so it fails instead of answering for a made-up one.
+void finish_unbound(WebKitURISchemeRequest* request) { finish_failed(request, "no bound web view"); }
 
 // The context may outlive the application state that holds the host.
 using HostRef = std::weak_ptr<BridgeHost>;
@@ -53,7 +58,8 @@ void on_local_content(WebKitURISchemeRequest* request, gpointer data) {
                                                    binding->window_origin));
 }
 
-core::HttpRequest http_request(WebKitURISchemeRequest* request) {
+// The method, URL and headers; the body is read apart.
+core::HttpRequest request_head(WebKitURISchemeRequest* request) {
   core::HttpRequest http;
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
   http.method = method ? method : "GET";
@@ -66,39 +72,85 @@ core::HttpRequest http_request(WebKitURISchemeRequest* request) {
         },
         &http.headers);
   }
-  if (GInputStream* body = webkit_uri_scheme_request_get_http_body(request)) {
-    char chunk[65536];
-    gssize read = 0;
-    while ((read = g_input_stream_read(body, chunk, sizeof chunk, nullptr, nullptr)) > 0) {
-      http.body.append(chunk, static_cast<std::size_t>(read));
-    }
-    g_object_unref(body);
-  }
   return http;
 }
 
-// The answer goes to the engine on the main thread, unless the web view
-// has gone; a request that is never answered is let go when its answer
-// function is.
-void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
-  const auto host = static_cast<HostRef*>(data)->lock();
-  WebKitWebView* web_view = webkit_uri_scheme_request_get_web_view(request);
-  const auto* binding = host ? host->binding(web_view) : nullptr;
-  const auto app = host ? host->app() : std::nullopt;
-  if (!host || !app) return finish_unbound(request);
-
+// Answers go to the engine on the main thread, unless the web view has
+// gone and taken its requests with it.
+SchemeResponder responder_for(WebKitURISchemeRequest* request) {
   std::shared_ptr<WebKitURISchemeRequest> pending(
       static_cast<WebKitURISchemeRequest*>(g_object_ref(request)),
       [](WebKitURISchemeRequest* r) { on_main_thread([r] { g_object_unref(r); }); });
-  auto view = std::make_shared<WeakObject<WebKitWebView>>(web_view);
-  auto respond = [pending, view](core::HttpResponse response) {
-    on_main_thread([pending, view, response = std::move(response)] {
-      if (view->get()) finish_with(pending.get(), response);
-    });
-  };
+  auto view = std::make_shared<WeakObject<WebKitWebView>>(webkit_uri_scheme_request_get_web_view(request));
+  return SchemeResponder(
+      [pending, view](core::HttpResponse response) {
+        on_main_thread([pending, view, response = std::move(response)] {
+          if (view->get()) finish_with(pending.get(), response);
+        });
+      },
+      [pending, view] {
+        on_main_thread([pending, view] {
+          if (view->get()) finish_failed(pending.get(), "the host does not answer this request");
+        });
+      });
+}
+
+// A page request while its body is read, chunk by chunk on the main loop.
+struct PendingPageRequest {
+  HostRef host;
+  WeakObject<WebKitWebView> web_view;
+  GInputStream* body;
+  core::HttpRequest http;
+  SchemeResponder respond;
+
+  ~PendingPageRequest() {
+    if (body) g_object_unref(body);
+  }
+};
+
+void serve(std::unique_ptr<PendingPageRequest> pending) {
+  const auto host = pending->host.lock();
+  const auto app = host ? host->app() : std::nullopt;
+  // Dropping the responder fails the request.
+  if (!app) return;
+  const auto web_view = pending->web_view.get();
+  const auto* binding = web_view ? host->binding(web_view.get()) : nullptr;
   std::optional<RequestSource> source;
   if (binding) source.emplace(host->source(*app, *binding));
-  serve_request_scheme(http_request(request), source, host->handler(), std::move(respond));
+  serve_request_scheme(std::move(pending->http), source, host->handler(), std::move(pending->respond));
+}
+
+void read_body_chunk(std::unique_ptr<PendingPageRequest> pending);
+
+void on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data) {
+  std::unique_ptr<PendingPageRequest> pending(static_cast<PendingPageRequest*>(data));
+  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr);
+  // An unreadable body fails the request as the responder goes.
+  if (!chunk) return;
+  gsize size = 0;
+  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
+  pending->http.body.append(bytes, size);
+  g_bytes_unref(chunk);
+  if (size == 0 || pending->http.body.size() > MaxPageRequestBytes) return serve(std::move(pending));
+  read_body_chunk(std::move(pending));
+}
+
+// Reads no more than one byte past the limit: enough to refuse the body.
+void read_body_chunk(std::unique_ptr<PendingPageRequest> pending) {
+  constexpr std::size_t Chunk = 64 * 1024;
+  const std::size_t wanted = std::min(Chunk, MaxPageRequestBytes + 1 - pending->http.body.size());
+  GInputStream* body = pending->body;
+  g_input_stream_read_bytes_async(body, wanted, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, pending.release());
+}
+
+void on_page_request(WebKitURISchemeRequest* request, gpointer data) {
+  const auto host = static_cast<HostRef*>(data)->lock();
+  if (!host || !host->app()) return finish_unbound(request);
+  auto pending = std::unique_ptr<PendingPageRequest>(new PendingPageRequest{
+      *static_cast<HostRef*>(data), WeakObject<WebKitWebView>(webkit_uri_scheme_request_get_web_view(request)),
+      webkit_uri_scheme_request_get_http_body(request), request_head(request), responder_for(request)});
+  if (!pending->body) return serve(std::move(pending));
+  read_body_chunk(std::move(pending));
 }
 
 void register_scheme(WebKitWebContext* context, std::string_view scheme, WebKitURISchemeRequestCallback callback,

@@ -1,8 +1,12 @@
 #include "shell/gtk/web_context.h"
 
+#include <unistd.h>
+
 #include <cerrno>
+#include <chrono>
 #include <memory>
 
+#include "shell/sqlite_store.h"
 #include "shell/startup.h"
 
 namespace kestrova::shell {
@@ -12,6 +16,19 @@ using OwnedText = std::unique_ptr<gchar, decltype(&g_free)>;
 
 OwnedText user_folder(const gchar* base, const std::string& name) {
   return OwnedText(g_build_filename(base, name.c_str(), nullptr), &g_free);
+}
+
+// A damaged store would leave the engine without one; a fresh one in its
+// place keeps the next sign-in. One line on standard error says where the
+// old one went, or why it could not be moved.
+void set_aside_if_damaged(const gchar* file) {
+  const auto moved = set_aside_damaged_store(file, std::chrono::system_clock::now());
+  if (moved && !*moved) return;
+  const std::string line = "kestrova: " +
+                           (moved ? std::string(file) + " was damaged; kept as " + (*moved)->string()
+                                  : moved.error().message) +
+                           "\n";
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
 }
 
 // Nothing is ever saved: a download that starts anyway (a link with a
@@ -28,7 +45,8 @@ WebKitWebContext* create_web_context(const settings::AppSettings& settings) {
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr);
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
   // WebKitGTK keeps cookies in memory unless given a store.
-  const auto cookies = user_folder(data_dir.get(), "cookies.sqlite");
+  const auto cookies = user_folder(data_dir.get(), std::string(CookieStoreName));
+  set_aside_if_damaged(cookies.get());
   webkit_cookie_manager_set_persistent_storage(webkit_website_data_manager_get_cookie_manager(manager),
                                                cookies.get(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
   g_object_unref(manager);

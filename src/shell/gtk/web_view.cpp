@@ -30,11 +30,10 @@ struct KeyPress {
 };
 
 // What the web view's handlers share. Owned by the web view, which may
-// outlive its window's entry by a moment: the entry is asked only for
-// navigations.
+// outlive its window's entry by a moment: the entry is looked up by label
+// when a navigation needs its handler, never held.
 struct WebViewState {
   AppHandle app;
-  WindowEntry* entry;
   std::string label;
   GtkWidget* widget;
   PageLoadTracker loads;
@@ -67,8 +66,8 @@ void apply_settings(WebKitWebView* web_view, const WebViewSettings& wanted) {
   webkit_settings_set_enable_webrtc(settings, wanted.peer_connections);
 }
 
-// Navigations go to the window's handler (a URL the parser rejects loads
-// without a decision). A response the engine can show is shown, even one
+// Navigations are decided by decide_navigation with the window's handler. A
+// response the engine can show is shown, even one
 // marked as an attachment; for the others the engine's own answer stands: a
 // failed load, with the page before it still shown.
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -84,8 +83,10 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const auto url = core::parse_url(uri ? uri : "");
-  if (!url || !state.entry->on_navigation || state.entry->on_navigation(*url)) {
+  const WindowEntry* entry = find_window(state.app, state.label);
+  // A copy: the handler may close the window, and its entry with it.
+  const NavigationHandler handler = entry ? entry->on_navigation : NavigationHandler{};
+  if (entry && decide_navigation(uri ? uri : "", handler)) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -375,7 +376,7 @@ WebKitWebView* create_web_view(AppHandle& app, WindowEntry& entry) {
                                                 page_content_manager(app, entry), nullptr));
   install_page_bridge(app, entry, web_view);
   auto* widget = GTK_WIDGET(web_view);
-  g_object_set_data_full(G_OBJECT(web_view), StateKey, new WebViewState{app, &entry, entry.label, widget},
+  g_object_set_data_full(G_OBJECT(web_view), StateKey, new WebViewState{app, entry.label, widget},
                          [](gpointer state) { delete static_cast<WebViewState*>(state); });
   apply_settings(web_view, PortalWebViewSettings);
   claim_drags(web_view);

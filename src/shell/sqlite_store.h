@@ -1,0 +1,41 @@
+// The SQLite stores the application itself names in its data folder (the
+// engine makes and looks after the others), and what becomes of one that is
+// damaged: a store the engine cannot open is not used at all, so whatever it
+// should keep (the portal's sign-in) would be lost at every launch.
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/result.h"
+
+namespace kestrova::shell {
+
+// The cookie store: the engine keeps cookies in memory unless given one.
+inline constexpr std::string_view CookieStoreName = "cookies.sqlite";
+
+enum class StoreCondition {
+  absent,
+  sound,    // opens, and SQLite's quick check finds nothing wrong
+  damaged,  // not an SQLite database, or one whose check fails
+  unknown,  // could not be looked at (busy, no permission, ...): left alone
+};
+
+// Looks at the store at `file` without changing it.
+StoreCondition check_sqlite_store(const std::filesystem::path& file);
+
+// The name a damaged store named `name` is kept under:
+// "cookies.sqlite.damaged-20261216T201500Z" (the time in UTC).
+std::string damaged_store_name(std::string_view name, std::chrono::system_clock::time_point when);
+
+// When the store at `file` is damaged, renames it, and the journal files
+// that belong to it, to damaged_store_name in the same folder, so that a
+// fresh store starts in its place and the old one is kept for whoever wants
+// to look. Returns the new path, or nothing when the store was not damaged.
+Result<std::optional<std::filesystem::path>> set_aside_damaged_store(const std::filesystem::path& file,
+                                                                     std::chrono::system_clock::time_point now);
+
+}  // namespace kestrova::shell

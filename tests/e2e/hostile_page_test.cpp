@@ -1,0 +1,91 @@
+// A hostile portal page against the page bridge, on the real engine: a
+// message nested far too deep, and a flood of large requests with a key it
+// made up. The app must go on running and answer the page's next request.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "shell/bridge_names.h"
+#include "shell/page_request.h"
+#include "support/hostile_page.h"
+#include "support/page.h"
+#include "support/portal_app.h"
+
+namespace kestrova::testing {
+namespace {
+
+using nlohmann::json;
+
+const std::string Bridge = "window." + std::string(shell::PageBridgeName);
+
+// A portal page that keeps what reaches its console's error channel.
+const std::string Page =
+    "<!doctype html><title>Portal</title><script>window.console_errors = [];"
+    "const error = console.error; console.error = (...a) => { console_errors.push(a.join(' ')); error(...a); };"
+    "</script><p>Portal</p>";
+
+// The page's next request is answered: for a portal page, with the refusal.
+json next_request(WebKitWebView* view) {
+  return page_value(view, Bridge + ".request('plugin:window|title').then(v => ['resolved', v], e => ['rejected', e])");
+}
+const json Refused = {"rejected", "Command plugin:window|title not allowed by ACL"};
+
+class HostilePage : public ::testing::Test {
+ protected:
+  HostilePage() {
+    portal_.add_page("/login", Page);
+    view_ = app_.web_view();
+    EXPECT_TRUE(wait_for_load(view_, portal_.url("/login")));
+  }
+
+  // A POST on the request scheme with a made-up key; its status and text.
+  json post(const std::string& content_type, const std::string& body) {
+    return page_value(view_, "fetch('" + std::string(shell::RequestScheme) +
+                                 "://localhost/plugin%3Aapp%7Cversion', {method: 'POST', body: " + body +
+                                 ", headers: {'Content-Type': '" + content_type + "', " +
+                                 js_string(shell::CallbackHeader) + ": '1', " + js_string(shell::ErrorHeader) +
+                                 ": '2', " + js_string(shell::KeyHeader) + ": 'made-up'}})"
+                                 ".then(async r => [r.status, await r.text()], e => ['failed', String(e)])");
+  }
+
+  TestPortal portal_;
+  PortalApp app_{portal_};
+  WebKitWebView* view_ = nullptr;
+};
+
+TEST_F(HostilePage, AMessageNestedTooDeepIsMalformedAndTheAppAnswersOn) {
+  const std::string deep = deep_message_text(200000);
+  ASSERT_EQ(page_value(view_, "(window.ipc.postMessage(" + deep + "), window.ipc.postMessage('['.repeat(200000)),"
+                              " true)"),
+            true);
+  ASSERT_TRUE(wait_for_condition(view_, "console_errors.length === 2"));
+  const json errors = page_value(view_, "console_errors");
+  for (const auto& error : errors) {
+    EXPECT_NE(error.get<std::string>().find("nested deeper than 128 levels"), std::string::npos) << error;
+  }
+  // The request scheme reads its body before the key is checked.
+  const json answer = post("application/json", "'['.repeat(200000)");
+  ASSERT_EQ(answer[0], 500) << answer;
+  EXPECT_NE(answer[1].get<std::string>().find("nested deeper than 128 levels"), std::string::npos) << answer;
+
+  EXPECT_EQ(next_request(view_), Refused);
+}
+
+TEST_F(HostilePage, RequestsWithAMadeUpKeyAreLetGoAndTheAppAnswersOn) {
+  constexpr int Count = 100;
+  ASSERT_EQ(page_value(view_, start_wrong_key_posts(Count, 1 << 20)), true);
+  // Each is finished with an error at once, so the engine lets it go; the
+  // page gets no answer from it.
+  ASSERT_TRUE(wait_for_condition(view_, "flood.settled === " + std::to_string(Count)));
+  EXPECT_EQ(page_value(view_, "[flood.failed, flood.statuses]"), (json{Count, json::array()}));
+
+  // A body over the limit is refused unread, with the reason.
+  EXPECT_EQ(post("application/octet-stream", "new Uint8Array(" + std::to_string(shell::MaxPageRequestBytes + 1) + ")"),
+            (json{500, "request body is larger than 4194304 bytes"}));
+
+  EXPECT_EQ(next_request(view_), Refused);
+}
+
+}  // namespace
+}  // namespace kestrova::testing

@@ -1,0 +1,135 @@
+#include "shell/sqlite_store.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <fstream>
+#include <iterator>
+
+namespace kestrova::shell {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Make = std::function<void(const fs::path&)>;
+
+// 2026-12-16 20:15:00 UTC
+const auto When = std::chrono::system_clock::time_point(std::chrono::seconds(1797452100));
+
+class SqliteStoreTest : public ::testing::Test {
+ protected:
+  SqliteStoreTest() {
+    std::string name = (fs::temp_directory_path() / "kestrova-store-XXXXXX").string();
+    folder_ = mkdtemp(name.data());
+  }
+  ~SqliteStoreTest() override { fs::remove_all(folder_); }
+
+  fs::path store() const { return folder_ / CookieStoreName; }
+
+  static void write(const fs::path& file, const std::string& bytes) {
+    std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes;
+  }
+  static std::string read(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  }
+  // A real store with enough rows to fill several pages.
+  static void make_database(const fs::path& file) {
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(file.c_str(), &db), SQLITE_OK);
+    std::string sql = "BEGIN; CREATE TABLE moz_cookies (id INTEGER PRIMARY KEY, name TEXT, value TEXT);";
+    for (int i = 0; i < 200; ++i) {
+      sql += "INSERT INTO moz_cookies (name, value) VALUES ('n" + std::to_string(i) + "', '" + std::string(100, 'v') +
+             "');";
+    }
+    sql += "COMMIT;";
+    ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+  }
+  std::vector<std::string> files() const {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder_)) names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  fs::path folder_;
+};
+
+TEST(DamagedStoreName, CarriesTheTimeInUtc) {
+  EXPECT_EQ(damaged_store_name("cookies.sqlite", When), "cookies.sqlite.damaged-20261216T201500Z");
+  EXPECT_EQ(damaged_store_name("cookies.sqlite", When + 59s), "cookies.sqlite.damaged-20261216T201559Z");
+}
+
+TEST_F(SqliteStoreTest, OnlyADamagedStoreIsSetAsideWithItsContent) {
+  const auto database_then = [](std::function<void(std::string&)> change) {
+    return [change](const fs::path& file) {
+      make_database(file);
+      auto bytes = read(file);
+      change(bytes);
+      write(file, bytes);
+    };
+  };
+  const struct {
+    std::string name;
+    Make make;
+    StoreCondition condition;
+  } cases[] = {
+      {"absent", [](const fs::path&) {}, StoreCondition::absent},
+      {"empty file", [](const fs::path& f) { write(f, ""); }, StoreCondition::sound},
+      {"a database", [](const fs::path& f) { make_database(f); }, StoreCondition::sound},
+      {"text", [](const fs::path& f) { write(f, "this is not a database\n"); }, StoreCondition::damaged},
+      {"zeros", [](const fs::path& f) { write(f, std::string(8192, '\0')); }, StoreCondition::damaged},
+      {"a cut header", [](const fs::path& f) { write(f, "SQLite for"); }, StoreCondition::damaged},
+      {"header, then nothing sound", [](const fs::path& f) { write(f, std::string("SQLite format 3\0", 16) + std::string(4080, '\xFF')); },
+       StoreCondition::damaged},
+      {"a page overwritten", database_then([](std::string& b) { b.replace(4096, 512, std::string(512, '\x5A')); }),
+       StoreCondition::damaged},
+      {"cut in half", database_then([](std::string& b) { b.resize(b.size() / 2); }), StoreCondition::damaged},
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, StoreCondition::unknown},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(store());
+    for (const auto& name : files()) fs::remove_all(folder_ / name);
+    c.make(store());
+    const auto before = fs::is_regular_file(store()) ? read(store()) : std::string();
+    EXPECT_EQ(check_sqlite_store(store()), c.condition);
+
+    const auto moved = set_aside_damaged_store(store(), When);
+    ASSERT_TRUE(moved) << moved.error().message;
+    if (c.condition != StoreCondition::damaged) {
+      EXPECT_EQ(*moved, std::nullopt);
+      EXPECT_EQ(fs::exists(store()), c.condition != StoreCondition::absent);
+      continue;
+    }
+    const auto aside = folder_ / "cookies.sqlite.damaged-20261216T201500Z";
+    EXPECT_EQ(*moved, std::optional<fs::path>(aside));
+    EXPECT_FALSE(fs::exists(store()));
+    EXPECT_EQ(read(aside), before) << "kept as it was";
+  }
+}
+
+TEST_F(SqliteStoreTest, JournalsGoWithTheStoreAndNothingIsOverwritten) {
+  write(store(), "garbage");
+  write(folder_ / "cookies.sqlite-journal", "journal");
+  write(folder_ / "cookies.sqlite-wal", "wal");
+  write(folder_ / "cookies.sqlite.damaged-20261216T201500Z", "an earlier one");
+  const auto moved = set_aside_damaged_store(store(), When);
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(*moved, std::optional<fs::path>(folder_ / "cookies.sqlite.damaged-20261216T201500Z.2"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"cookies.sqlite.damaged-20261216T201500Z",
+                                               "cookies.sqlite.damaged-20261216T201500Z.2",
+                                               "cookies.sqlite.damaged-20261216T201500Z.2-journal",
+                                               "cookies.sqlite.damaged-20261216T201500Z.2-wal"}));
+  EXPECT_EQ(read(folder_ / "cookies.sqlite.damaged-20261216T201500Z"), "an earlier one");
+  EXPECT_EQ(read(folder_ / "cookies.sqlite.damaged-20261216T201500Z.2-journal"), "journal");
+
+  // A fresh store made in its place is sound.
+  make_database(store());
+  EXPECT_EQ(check_sqlite_store(store()), StoreCondition::sound);
+}
+
+}  // namespace
+}  // namespace kestrova::shell
