@@ -8,6 +8,8 @@
 #include <fstream>
 #include <memory>
 
+#include "shell/startup.h"
+
 namespace kestrova::shell {
 namespace {
 
@@ -102,6 +104,19 @@ Result<std::optional<fs::path>> set_aside_damaged_store(const fs::path& file,
     if (error) return Error{"cannot move " + companion.string() + " aside: " + error.message()};
   }
   return std::optional<fs::path>{aside};
+}
+
+std::optional<std::string> damaged_store_notice(const fs::path& file,
+                                                const Result<std::optional<fs::path>>& outcome) {
+  if (!outcome) return outcome.error().message;
+  if (!*outcome) return std::nullopt;
+  return file.string() + " was damaged; kept as " + (*outcome)->string();
+}
+
+void set_aside_if_damaged(const fs::path& file) {
+  if (const auto notice = damaged_store_notice(file, set_aside_damaged_store(file, std::chrono::system_clock::now()))) {
+    report(*notice);
+  }
 }
 
 }  // namespace kestrova::shell
