@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -105,7 +106,7 @@ TEST_F(SqliteStoreTest, OnlyADamagedStoreIsSetAsideWithItsContent) {
       continue;
     }
     const auto aside = folder_ / "cookies.sqlite.damaged-20261216T201500Z";
-    EXPECT_EQ(*moved, std::optional<fs::path>(aside));
+    EXPECT_EQ(*moved, std::optional<std::string>(aside.string()));
     EXPECT_FALSE(fs::exists(store()));
     EXPECT_EQ(read(aside), before) << "kept as it was";
   }
@@ -118,7 +119,7 @@ TEST_F(SqliteStoreTest, JournalsGoWithTheStoreAndNothingIsOverwritten) {
   write(folder_ / "cookies.sqlite.damaged-20261216T201500Z", "an earlier one");
   const auto moved = set_aside_damaged_store(store(), When);
   ASSERT_TRUE(moved);
-  EXPECT_EQ(*moved, std::optional<fs::path>(folder_ / "cookies.sqlite.damaged-20261216T201500Z.2"));
+  EXPECT_EQ(*moved, std::optional<std::string>((folder_ / "cookies.sqlite.damaged-20261216T201500Z.2").string()));
   EXPECT_EQ(files(), (std::vector<std::string>{"cookies.sqlite.damaged-20261216T201500Z",
                                                "cookies.sqlite.damaged-20261216T201500Z.2",
                                                "cookies.sqlite.damaged-20261216T201500Z.2-journal",
@@ -132,10 +133,10 @@ TEST_F(SqliteStoreTest, JournalsGoWithTheStoreAndNothingIsOverwritten) {
 }
 
 TEST(DamagedStoreNotice, SaysWhereADamagedStoreWentOrWhyItStayed) {
-  const fs::path store = "/home/user/.local/share/app/cookies.sqlite";
-  const fs::path aside = "/home/user/.local/share/app/cookies.sqlite.damaged-20261216T201500Z";
-  EXPECT_EQ(damaged_store_notice(store, std::optional<fs::path>{}), std::nullopt);
-  EXPECT_EQ(damaged_store_notice(store, std::optional<fs::path>{aside}),
+  const std::string store = "/home/user/.local/share/app/cookies.sqlite";
+  const std::string aside = "/home/user/.local/share/app/cookies.sqlite.damaged-20261216T201500Z";
+  EXPECT_EQ(damaged_store_notice(store, std::optional<std::string>{}), std::nullopt);
+  EXPECT_EQ(damaged_store_notice(store, std::optional<std::string>{aside}),
             "/home/user/.local/share/app/cookies.sqlite was damaged; kept as "
             "/home/user/.local/share/app/cookies.sqlite.damaged-20261216T201500Z");
   EXPECT_EQ(damaged_store_notice(store, Error{"cannot move it aside: Permission denied"}),
