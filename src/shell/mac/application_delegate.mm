@@ -3,9 +3,12 @@
 #include <string>
 #include <utility>
 
+#import "shell/mac/text.h"
+
 namespace {
 
 using kestrova::menu::ActivationPolicy;
+using kestrova::shell::mac::utf8;
 
 NSApplicationActivationPolicy appkit_policy(ActivationPolicy policy) {
   switch (policy) {
@@ -17,11 +20,6 @@ NSApplicationActivationPolicy appkit_policy(ActivationPolicy policy) {
       return NSApplicationActivationPolicyProhibited;
   }
   return NSApplicationActivationPolicyRegular;
-}
-
-std::string utf8(NSString* text) {
-  const char* bytes = [text UTF8String];
-  return bytes ? std::string(bytes) : std::string();
 }
 
 }  // namespace

@@ -1,0 +1,172 @@
+#import "shell/mac/menu_bar.h"
+
+#include <cstddef>
+#include <utility>
+
+#import "shell/mac/text.h"
+
+using kestrova::menu::AboutPanelInfo;
+using kestrova::shell::mac::ns_string;
+
+// Its own target: shows the standard About panel with what `info` holds, or
+// the panel's defaults when it holds nothing.
+@interface KestrovaAboutMenuItem : NSMenuItem
+- (instancetype)initWithTitle:(NSString*)title about:(std::optional<AboutPanelInfo>)info;
+@end
+
+@implementation KestrovaAboutMenuItem {
+  std::optional<AboutPanelInfo> info_;
+}
+
+- (instancetype)initWithTitle:(NSString*)title about:(std::optional<AboutPanelInfo>)info {
+  if ((self = [super initWithTitle:title action:@selector(showAboutPanel:) keyEquivalent:@""])) {
+    info_ = std::move(info);
+    [self setTarget:self];
+  }
+  return self;
+}
+
+- (void)showAboutPanel:(id)sender {
+  NSApplication* application = [NSApplication sharedApplication];
+  if (!info_) {
+    [application orderFrontStandardAboutPanel:sender];
+    return;
+  }
+  // One entry per field the panel shows, in the panel's order. Authors,
+  // comments, license and website have no place in it.
+  constexpr std::size_t MostEntries = 6;
+  id keys[MostEntries];
+  id values[MostEntries];
+  std::size_t count = 0;
+  auto add = [&](id key, id value) {
+    keys[count] = key;
+    values[count] = value;
+    ++count;
+  };
+  if (info_->name) add(NSAboutPanelOptionApplicationName, ns_string(*info_->name));
+  if (info_->version) add(NSAboutPanelOptionApplicationVersion, ns_string(*info_->version));
+  if (info_->build_version) add(NSAboutPanelOptionVersion, ns_string(*info_->build_version));
+  // No public constant names the copyright key.
+  if (info_->copyright) add(@"Copyright", ns_string(*info_->copyright));
+  if (info_->icon && [application applicationIconImage] != nil) {
+    add(NSAboutPanelOptionApplicationIcon, [application applicationIconImage]);
+  }
+  if (info_->credits) {
+    add(NSAboutPanelOptionCredits, [[NSAttributedString alloc] initWithString:ns_string(*info_->credits)]);
+  }
+  NSDictionary* options = [[NSDictionary alloc] initWithObjects:values forKeys:keys count:count];
+  [application orderFrontStandardAboutPanelWithOptions:options];
+}
+
+@end
+
+namespace kestrova::shell::mac {
+namespace {
+
+using menu::MenuAction;
+using menu::StandardItemKind;
+
+// Where build_app_menu puts the submenus AppKit must know by role.
+constexpr std::size_t SubmenuCount = 6;
+constexpr std::size_t WindowSubmenu = 4;
+constexpr std::size_t HelpSubmenu = 5;
+
+// The standard action an item sends along the responder chain.
+SEL action_selector(MenuAction action) {
+  switch (action) {
+    case MenuAction::hide: return @selector(hide:);
+    case MenuAction::hide_other_applications: return @selector(hideOtherApplications:);
+    case MenuAction::terminate: return @selector(terminate:);
+    case MenuAction::perform_close: return @selector(performClose:);
+    case MenuAction::undo: return @selector(undo:);
+    case MenuAction::redo: return @selector(redo:);
+    case MenuAction::cut: return @selector(cut:);
+    case MenuAction::copy: return @selector(copy:);
+    case MenuAction::paste: return @selector(paste:);
+    case MenuAction::select_all: return @selector(selectAll:);
+    case MenuAction::toggle_full_screen: return @selector(toggleFullScreen:);
+    case MenuAction::perform_miniaturize: return @selector(performMiniaturize:);
+    case MenuAction::perform_zoom: return @selector(performZoom:);
+    case MenuAction::about:  // the About item is its own target
+    case MenuAction::none: return nullptr;
+  }
+  return nullptr;
+}
+
+NSEventModifierFlags modifier_mask(const menu::Modifiers& modifiers) {
+  NSEventModifierFlags mask = 0;
+  if (modifiers.command) mask |= NSEventModifierFlagCommand;
+  if (modifiers.shift) mask |= NSEventModifierFlagShift;
+  if (modifiers.option) mask |= NSEventModifierFlagOption;
+  if (modifiers.control) mask |= NSEventModifierFlagControl;
+  return mask;
+}
+
+NSMenuItem* make_item(const menu::StandardMenuItem& item) {
+  if (item.kind == StandardItemKind::separator) return [NSMenuItem separatorItem];
+  NSString* title = ns_string(item.title);
+  NSMenuItem* made = nil;
+  if (item.kind == StandardItemKind::about) {
+    made = [[KestrovaAboutMenuItem alloc] initWithTitle:title about:item.about];
+  } else {
+    made = [[NSMenuItem alloc] initWithTitle:title
+                                      action:action_selector(item.action)
+                               keyEquivalent:ns_string(item.key_equivalent)];
+  }
+  [made setKeyEquivalentModifierMask:modifier_mask(item.modifiers)];
+  [made setEnabled:item.enabled];
+  if (item.kind == StandardItemKind::services) {
+    NSMenu* services = [[NSMenu alloc] initWithTitle:title];
+    [[NSApplication sharedApplication] setServicesMenu:services];
+    [made setSubmenu:services];
+  }
+  return made;
+}
+
+// A menu that leaves its items' enabled state alone: every item stays
+// enabled whatever has focus.
+NSMenu* make_menu(NSString* title) {
+  NSMenu* menu = [[NSMenu alloc] initWithTitle:title];
+  [menu setAutoenablesItems:NO];
+  return menu;
+}
+
+NSMenu* make_submenu(const menu::Submenu& submenu, NSMenu* menu_bar) {
+  NSString* title = ns_string(submenu.title);
+  NSMenu* menu = make_menu(title);
+  for (const menu::StandardMenuItem& item : submenu.items) [menu addItem:make_item(item)];
+  NSMenuItem* holder = [[NSMenuItem alloc] initWithTitle:title action:nullptr keyEquivalent:@""];
+  [holder setEnabled:submenu.enabled];
+  [holder setSubmenu:menu];
+  [menu_bar addItem:holder];
+  return menu;
+}
+
+}  // namespace
+
+std::optional<std::string> running_application_name() {
+  NSString* name = [[NSRunningApplication currentApplication] localizedName];
+  if (name == nil) return std::nullopt;
+  return utf8(name);
+}
+
+Status install_menu_bar(const menu::AppMenu& model) {
+  if (model.submenus.size() != SubmenuCount) {
+    return Error{"the menu model does not have the application, File, Edit, View, Window and Help menus"};
+  }
+  NSMenu* menu_bar = make_menu(@"");
+  NSMenu* windows = nil;
+  NSMenu* help = nil;
+  for (std::size_t i = 0; i < model.submenus.size(); ++i) {
+    NSMenu* menu = make_submenu(model.submenus[i], menu_bar);
+    if (i == WindowSubmenu) windows = menu;
+    if (i == HelpSubmenu) help = menu;
+  }
+  NSApplication* application = [NSApplication sharedApplication];
+  [application setMainMenu:menu_bar];
+  [application setWindowsMenu:windows];
+  [application setHelpMenu:help];
+  return Ok{};
+}
+
+}  // namespace kestrova::shell::mac
