@@ -1,5 +1,5 @@
-// The web view of every window: WKWebView with the shell's handling of
-// drags, side buttons and the first click.
+// The web view of every window: WKWebView with its delegates and the
+// shell's handling of drags, side buttons and the first click.
 #pragma once
 
 #import <WebKit/WebKit.h>
@@ -7,10 +7,14 @@
 #include <functional>
 
 #include "shell/file_drop.h"
+#import "shell/mac/navigation_delegate.h"
 
 namespace kestrova::shell::mac {
 
 struct WebViewHooks {
+  // For its navigation delegate, which the web view keeps, as it does its
+  // UI delegate (WebKit holds both weakly).
+  NavigationHooks navigation;
   // Every drag over the web view, as the shell's file-drop events, on the
   // main thread. The page sees no drag at all.
   std::function<void(const FileDropEvent&)> file_drop;

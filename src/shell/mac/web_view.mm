@@ -8,6 +8,7 @@
 
 #import "shell/mac/screen_coordinates.h"
 #import "shell/mac/text.h"
+#import "shell/mac/ui_delegate.h"
 #include "shell/side_button.h"
 
 namespace {
@@ -65,14 +66,22 @@ FileDropSession::DragId drag_id(id<NSDraggingInfo> drag) {
 }  // namespace
 
 @implementation KestrovaWebView {
-  kestrova::shell::mac::WebViewHooks hooks_;
+  std::function<void(const kestrova::shell::FileDropEvent&)> file_drop_;
   FileDropSession drops_;
+  KestrovaNavigationDelegate* navigation_delegate_;
+  KestrovaUIDelegate* ui_delegate_;
 }
 
 - (instancetype)initWithFrame:(NSRect)frame
                 configuration:(WKWebViewConfiguration*)configuration
                         hooks:(kestrova::shell::mac::WebViewHooks)hooks {
-  if ((self = [super initWithFrame:frame configuration:configuration])) hooks_ = std::move(hooks);
+  if ((self = [super initWithFrame:frame configuration:configuration])) {
+    file_drop_ = std::move(hooks.file_drop);
+    navigation_delegate_ = [[KestrovaNavigationDelegate alloc] initWithHooks:std::move(hooks.navigation)];
+    ui_delegate_ = [[KestrovaUIDelegate alloc] init];
+    [self setNavigationDelegate:navigation_delegate_];
+    [self setUIDelegate:ui_delegate_];
+  }
   return self;
 }
 
@@ -131,8 +140,8 @@ FileDropSession::DragId drag_id(id<NSDraggingInfo> drag) {
 // Drags --------------------------------------------------------------------
 
 - (void)relayDrops:(const FileDropSession::Step&)step {
-  if (!hooks_.file_drop) return;
-  for (const kestrova::shell::FileDropEvent& event : step.events) hooks_.file_drop(event);
+  if (!file_drop_) return;
+  for (const kestrova::shell::FileDropEvent& event : step.events) file_drop_(event);
 }
 
 - (kestrova::shell::Point)dropPosition:(id<NSDraggingInfo>)drag {
