@@ -1,17 +1,19 @@
 #include "shell/sqlite_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <array>
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <memory>
 
 namespace kestrova::shell {
 namespace {
-
-namespace fs = std::filesystem;
 
 // Every SQLite database file begins with these 16 bytes.
 constexpr std::string_view Magic{"SQLite format 3\0", 16};
@@ -20,12 +22,38 @@ constexpr std::string_view Magic{"SQLite format 3\0", 16};
 // beside a fresh store would be played into it.
 constexpr std::array<std::string_view, 3> CompanionSuffixes = {"-journal", "-wal", "-shm"};
 
-bool has_magic(const fs::path& file) {
+// POSIX calls rather than std::filesystem, which macOS offers only from
+// 10.15 on.
+bool exists(const std::string& path) {
+  struct stat info {};
+  return lstat(path.c_str(), &info) == 0;
+}
+
+std::string folder_of(const std::string& file) {
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? std::string() : file.substr(0, slash + 1);
+}
+
+std::string name_of(const std::string& file) {
+  const auto slash = file.rfind('/');
+  return slash == std::string::npos ? file : file.substr(slash + 1);
+}
+
+// The store's first bytes begin with the magic; nothing when the file could
+// not be read at all.
+std::optional<bool> has_magic(const std::string& file) {
+  const int fd = open(file.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
   std::array<char, Magic.size()> head{};
-  std::ifstream in(file, std::ios::binary);
-  in.read(head.data(), head.size());
-  return in.gcount() == static_cast<std::streamsize>(head.size()) &&
-         std::string_view(head.data(), head.size()) == Magic;
+  std::size_t got = 0;
+  while (got < head.size()) {
+    const ssize_t n = read(fd, head.data() + got, head.size() - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  close(fd);
+  return got == head.size() && std::string_view(head.data(), head.size()) == Magic;
 }
 
 StoreCondition condition_of(int code) {
@@ -38,7 +66,7 @@ StoreCondition condition_of(int code) {
 
 // Opens read-only and runs SQLite's quick check, which reads every page of
 // the file's structure: what the engine would stumble on.
-StoreCondition quick_check(const fs::path& file) {
+StoreCondition quick_check(const std::string& file) {
   sqlite3* raw = nullptr;
   const int opened = sqlite3_open_v2(file.c_str(), &raw, SQLITE_OPEN_READONLY, nullptr);
   const std::unique_ptr<sqlite3, decltype(&sqlite3_close)> db(raw, &sqlite3_close);
@@ -53,22 +81,23 @@ StoreCondition quick_check(const fs::path& file) {
   return verdict && std::strcmp(verdict, "ok") == 0 ? StoreCondition::sound : StoreCondition::damaged;
 }
 
+Status move(const std::string& from, const std::string& to) {
+  if (std::rename(from.c_str(), to.c_str()) == 0) return Ok{};
+  return Error{"cannot move " + from + " aside: " + std::strerror(errno)};
+}
+
 }  // namespace
 
-StoreCondition check_sqlite_store(const fs::path& file) {
-  std::error_code error;
-  const auto status = fs::status(file, error);
-  if (status.type() == fs::file_type::not_found) return StoreCondition::absent;
-  if (error || status.type() != fs::file_type::regular) return StoreCondition::unknown;
-  const auto size = fs::file_size(file, error);
-  if (error) return StoreCondition::unknown;
+StoreCondition check_sqlite_store(const std::string& file) {
+  struct stat info {};
+  if (stat(file.c_str(), &info) != 0) return errno == ENOENT ? StoreCondition::absent : StoreCondition::unknown;
+  if (!S_ISREG(info.st_mode)) return StoreCondition::unknown;
   // SQLite takes an empty file for an empty database.
-  if (size == 0) return StoreCondition::sound;
-  if (!has_magic(file)) {
-    // Unreadable is not damaged; only bytes that were read can tell.
-    std::ifstream in(file, std::ios::binary);
-    return in ? StoreCondition::damaged : StoreCondition::unknown;
-  }
+  if (info.st_size == 0) return StoreCondition::sound;
+  const auto magic = has_magic(file);
+  // Unreadable is not damaged; only bytes that were read can tell.
+  if (!magic) return StoreCondition::unknown;
+  if (!*magic) return StoreCondition::damaged;
   return quick_check(file);
 }
 
@@ -81,27 +110,21 @@ std::string damaged_store_name(std::string_view name, std::chrono::system_clock:
   return std::string(name) + ".damaged-" + std::string(stamp.data(), length);
 }
 
-Result<std::optional<fs::path>> set_aside_damaged_store(const fs::path& file,
-                                                        std::chrono::system_clock::time_point now) {
-  if (check_sqlite_store(file) != StoreCondition::damaged) return std::optional<fs::path>{};
-  const std::string base = damaged_store_name(file.filename().string(), now);
+Result<std::optional<std::string>> set_aside_damaged_store(const std::string& file,
+                                                           std::chrono::system_clock::time_point now) {
+  if (check_sqlite_store(file) != StoreCondition::damaged) return std::optional<std::string>{};
+  const std::string base = folder_of(file) + damaged_store_name(name_of(file), now);
   // Another store set aside in the same second keeps its name.
-  fs::path aside = file.parent_path() / base;
-  for (int n = 2; fs::exists(aside); ++n) aside = file.parent_path() / (base + "." + std::to_string(n));
+  std::string aside = base;
+  for (int n = 2; exists(aside); ++n) aside = base + "." + std::to_string(n);
 
-  std::error_code error;
-  fs::rename(file, aside, error);
-  if (error) return Error{"cannot move " + file.string() + " aside: " + error.message()};
+  if (auto moved = move(file, aside); !moved) return moved.error();
   for (const auto suffix : CompanionSuffixes) {
-    fs::path companion = file;
-    companion += suffix;
-    if (!fs::exists(companion, error)) continue;
-    fs::path companion_aside = aside;
-    companion_aside += suffix;
-    fs::rename(companion, companion_aside, error);
-    if (error) return Error{"cannot move " + companion.string() + " aside: " + error.message()};
+    const std::string companion = file + std::string(suffix);
+    if (!exists(companion)) continue;
+    if (auto moved = move(companion, aside + std::string(suffix)); !moved) return moved.error();
   }
-  return std::optional<fs::path>{aside};
+  return std::optional<std::string>{aside};
 }
 
 }  // namespace kestrova::shell

@@ -5,7 +5,6 @@
 #pragma once
 
 #include <chrono>
-#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -25,7 +24,7 @@ enum class StoreCondition {
 };
 
 // Looks at the store at `file` without changing it.
-StoreCondition check_sqlite_store(const std::filesystem::path& file);
+StoreCondition check_sqlite_store(const std::string& file);
 
 // The name a damaged store named `name` is kept under:
 // "cookies.sqlite.damaged-20261216T201500Z" (the time in UTC).
@@ -35,7 +34,7 @@ std::string damaged_store_name(std::string_view name, std::chrono::system_clock:
 // that belong to it, to damaged_store_name in the same folder, so that a
 // fresh store starts in its place and the old one is kept for whoever wants
 // to look. Returns the new path, or nothing when the store was not damaged.
-Result<std::optional<std::filesystem::path>> set_aside_damaged_store(const std::filesystem::path& file,
-                                                                     std::chrono::system_clock::time_point now);
+Result<std::optional<std::string>> set_aside_damaged_store(const std::string& file,
+                                                           std::chrono::system_clock::time_point now);
 
 }  // namespace kestrova::shell

@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 #include <stdlib.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -105,7 +106,7 @@ TEST_F(SqliteStoreTest, OnlyADamagedStoreIsSetAsideWithItsContent) {
       continue;
     }
     const auto aside = folder_ / "cookies.sqlite.damaged-20261216T201500Z";
-    EXPECT_EQ(*moved, std::optional<fs::path>(aside));
+    EXPECT_EQ(*moved, std::optional<std::string>(aside.string()));
     EXPECT_FALSE(fs::exists(store()));
     EXPECT_EQ(read(aside), before) << "kept as it was";
   }
@@ -118,7 +119,7 @@ TEST_F(SqliteStoreTest, JournalsGoWithTheStoreAndNothingIsOverwritten) {
   write(folder_ / "cookies.sqlite.damaged-20261216T201500Z", "an earlier one");
   const auto moved = set_aside_damaged_store(store(), When);
   ASSERT_TRUE(moved);
-  EXPECT_EQ(*moved, std::optional<fs::path>(folder_ / "cookies.sqlite.damaged-20261216T201500Z.2"));
+  EXPECT_EQ(*moved, std::optional<std::string>((folder_ / "cookies.sqlite.damaged-20261216T201500Z.2").string()));
   EXPECT_EQ(files(), (std::vector<std::string>{"cookies.sqlite.damaged-20261216T201500Z",
                                                "cookies.sqlite.damaged-20261216T201500Z.2",
                                                "cookies.sqlite.damaged-20261216T201500Z.2-journal",

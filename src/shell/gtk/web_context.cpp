@@ -25,7 +25,7 @@ void set_aside_if_damaged(const gchar* file) {
   const auto moved = set_aside_damaged_store(file, std::chrono::system_clock::now());
   if (moved && !*moved) return;
   const std::string line = "kestrova: " +
-                           (moved ? std::string(file) + " was damaged; kept as " + (*moved)->string()
+                           (moved ? std::string(file) + " was damaged; kept as " + **moved
                                   : moved.error().message) +
                            "\n";
   [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
