@@ -11,6 +11,7 @@
 #include <system_error>
 #include <thread>
 #include <utility>
+#include <vector>
 
 extern char** environ;
 
@@ -88,8 +89,19 @@ std::string describe_wait_status(int status) {
   return "wait status " + std::to_string(status);
 }
 
-// Starts `program` with `argument` as its one argument.
-Result<pid_t> start(const std::string& program, const std::string& argument) {
+// The command as one line, for messages.
+std::string command_line(const std::vector<std::string>& command) {
+  std::string line;
+  for (const auto& part : command) {
+    if (!line.empty()) line += ' ';
+    line += part;
+  }
+  return line;
+}
+
+// Starts the program of `command` (launch_command's) with its arguments.
+Result<pid_t> start(const std::vector<std::string>& command) {
+  const std::string& program = command.front();
   SpawnActions actions;
   SpawnAttributes attributes;
   if (const int error = prepare_file_actions(actions)) {
@@ -100,54 +112,71 @@ Result<pid_t> start(const std::string& program, const std::string& argument) {
   }
 
   // posix_spawn takes non-const strings but does not change them.
-  char* const argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(argument.c_str()),
-                        nullptr};
+  std::vector<char*> argv;
+  for (const auto& part : command) argv.push_back(const_cast<char*>(part.c_str()));
+  argv.push_back(nullptr);
   pid_t pid = 0;
-  if (const int error = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv, environ)) {
+  if (const int error = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)) {
     return Error{"could not start " + program + ": " + os_error_text(error)};
   }
   return pid;
 }
 
 // Waits for the program `start` ran and reaps it.
-Status wait_for(pid_t pid, const std::string& program, const std::string& argument) {
+Status wait_for(pid_t pid, const std::vector<std::string>& command) {
   int status = 0;
   while (waitpid(pid, &status, 0) == -1) {
     if (errno != EINTR) {
-      return Error{"could not wait for " + program + ": " + os_error_text(errno)};
+      return Error{"could not wait for " + command.front() + ": " + os_error_text(errno)};
     }
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Ok{};
-  return Error{"Launcher " + program + " " + argument + " failed with " + describe_wait_status(status)};
+  return Error{"Launcher " + command_line(command) + " failed with " + describe_wait_status(status)};
 }
+
+bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
 }  // namespace
 
-ExternalOpener::ExternalOpener(std::string launcher) : launcher_(std::move(launcher)) {}
+Result<std::vector<std::string>> launch_command(LauncherStyle style, std::string_view launcher,
+                                                std::string_view target,
+                                                std::optional<std::string_view> application) {
+  // xdg-open takes no "--", so a leading "-" would be read as an option.
+  if (style == LauncherStyle::xdg_open && target.starts_with('-')) {
+    return Error{"refusing to open a target that begins with \"-\""};
+  }
+  // An argument ends at its first NUL; the program would get a shorter one.
+  if (has_nul(target)) return Error{"refusing to open a target that contains a NUL byte"};
+  const std::string_view program = style == LauncherStyle::xdg_open ? application.value_or(launcher) : launcher;
+  // Only absolute paths: no PATH search, no lookup relative to the working
+  // directory, so the program run is the one named.
+  if (!program.starts_with('/') || has_nul(program)) {
+    return Error{"refusing to run \"" + std::string(program) + "\": not an absolute path"};
+  }
+  if (style == LauncherStyle::open && application && has_nul(*application)) {
+    return Error{"refusing to open with an application name that contains a NUL byte"};
+  }
+  std::vector<std::string> command{std::string(program)};
+  if (style == LauncherStyle::open) {
+    if (application) command.insert(command.end(), {"-a", std::string(*application)});
+    command.emplace_back("--");
+  }
+  command.emplace_back(target);
+  return command;
+}
+
+ExternalOpener::ExternalOpener(std::string launcher, LauncherStyle style)
+    : launcher_(std::move(launcher)), style_(style) {}
 
 void ExternalOpener::open_url(std::string_view target, std::optional<std::string_view> application,
                               OpenDone done) const {
-  // xdg-open takes no "--", so a leading "-" would be read as an option.
-  if (target.starts_with('-')) {
-    return done(Error{"refusing to open a target that begins with \"-\""});
-  }
-  // An argument ends at its first NUL; the program would get a shorter target.
-  if (target.find('\0') != std::string_view::npos) {
-    return done(Error{"refusing to open a target that contains a NUL byte"});
-  }
-  const std::string_view program = application.value_or(launcher_);
-  // Only absolute paths: no PATH search, no lookup relative to the working
-  // directory, so the program run is the one named.
-  if (!program.starts_with('/') || program.find('\0') != std::string_view::npos) {
-    return done(Error{"refusing to run \"" + std::string(program) + "\": not an absolute path"});
-  }
-  auto pid = start(std::string(program), std::string(target));
+  auto command = launch_command(style_, launcher_, target, application);
+  if (!command) return done(command.error());
+  auto pid = start(*command);
   if (!pid) return done(pid.error());
   // A launcher may run the browser in the foreground until the user closes
   // it, so the wait has a thread of its own.
-  auto wait = [pid = *pid, program = std::string(program), argument = std::string(target), done] {
-    done(wait_for(pid, program, argument));
-  };
+  auto wait = [pid = *pid, command = std::move(*command), done] { done(wait_for(pid, command)); };
   try {
     std::thread(wait).detach();
   } catch (const std::system_error&) {

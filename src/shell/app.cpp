@@ -2,8 +2,10 @@
 
 #include <cstdlib>
 
+#include "shell/app_life.h"
 #include "shell/app_state.h"
 #include "shell/startup.h"
+#include "shell/web_view.h"
 
 namespace kestrova::shell {
 
@@ -23,6 +25,25 @@ void* AppHandle::state_erased(std::type_index type) const {
 std::optional<AppHandle> WeakAppHandle::lock() const {
   if (auto state = state_.lock()) return AppHandle(std::move(state));
   return std::nullopt;
+}
+
+Status AppHandle::create_window(const WindowSpec& window_spec) {
+  auto& windows = internals().windows;
+  if (auto free = windows.can_add(window_spec.label); !free) return free;
+  auto web_view = std::make_shared<WebView>(*this, window_spec.label, window_spec.start_url);
+  auto window = internals().platform->make_window(*this, window_spec, web_view);
+  windows.add({window_spec.label, window_spec.on_navigation, window, web_view});
+  // The empty window is on screen and focused before anything loads.
+  window->present();
+  if (auto* native = web_view->native()) native->load(window_spec.start_url);
+  return Ok{};
+}
+
+int App::run_until_exit(RunEventHandler handler) {
+  handle_.internals().handler = std::move(handler);
+  const int status = handle_.internals().platform->run_loop();
+  loop_ended(handle_);
+  return status;
 }
 
 void App::run(RunEventHandler handler) { std::exit(run_until_exit(std::move(handler))); }

@@ -1,6 +1,6 @@
 // The platform-neutral shell the application is assembled on: a builder with
 // extensions and a setup step, the application handle, windows and run events.
-// The platform backend (shell/gtk) defines the operations marked "backend".
+// platform.h says what a platform backend adds.
 #pragma once
 
 #include <functional>
@@ -108,7 +108,9 @@ class AppHandle {
     return static_cast<T*>(state_erased(typeid(T)));
   }
 
-  // Backend: creates a window with its web view at once, on the main thread.
+  // Creates a window with its web view at once, on the main thread: it is
+  // shown and focused, then its web view starts loading the start URL.
+  // Labels are unique.
   Status create_window(const WindowSpec& window_spec);
 
   AppState& internals() const { return *state_; }
@@ -138,8 +140,8 @@ class App {
   explicit App(AppHandle handle) : handle_(std::move(handle)) {}
   AppHandle& handle() { return handle_; }
 
-  // Backend: runs the loop until the application ends and returns its exit
-  // status. The process ends through run(); tests use this to check after.
+  // Runs the loop until the application ends and returns its exit status.
+  // The process ends through run(); tests use this to check after.
   int run_until_exit(RunEventHandler handler);
   [[noreturn]] void run(RunEventHandler handler);
 

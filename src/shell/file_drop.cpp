@@ -112,4 +112,27 @@ FileDropSession::Step FileDropSession::settle_leave() {
 
 void FileDropSession::end_drag() { *this = FileDropSession{}; }
 
+FileDropActs FileDropRelay::relay(const FileDropSession::Step& step) {
+  for (const auto& event : step.events) emit_(file_drop_event_name(event.kind), file_drop_payload(event));
+  return {.fetch_paths = step.fetch_paths,
+          .finish_drop = step.finish_drop,
+          .settle_leave_later = step.settle_leave_later};
+}
+
+FileDropActs FileDropRelay::motion(DragId drag, double x, double y, bool offers_files) {
+  return relay(session_.motion(drag, drop_position(x, y), offers_files));
+}
+
+FileDropActs FileDropRelay::paths_received(DragId drag, std::vector<std::string> paths) {
+  return relay(session_.paths_received(drag, std::move(paths)));
+}
+
+FileDropActs FileDropRelay::drop(DragId drag, double x, double y) {
+  return relay(session_.drop(drag, drop_position(x, y)));
+}
+
+FileDropActs FileDropRelay::leave(DragId drag) { return relay(session_.leave(drag)); }
+
+FileDropActs FileDropRelay::settle_leave() { return relay(session_.settle_leave()); }
+
 }  // namespace kestrova::shell

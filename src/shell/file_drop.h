@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -77,6 +78,37 @@ class FileDropSession {
   Point enter_position_;
   std::optional<Point> moved_to_;       // a motion while the paths were on their way
   std::optional<Point> drop_position_;  // a drop while the paths were on their way
+};
+
+// What is left for the platform after a step of a drag.
+struct FileDropActs {
+  bool fetch_paths = false;
+  bool finish_drop = false;
+  bool settle_leave_later = false;
+  friend bool operator==(const FileDropActs&, const FileDropActs&) = default;
+};
+
+// One web view's drags as its platform reports them (positions in the web
+// view, origin top left, before drop_position), told to the pages' bridge
+// listeners: each event of the session goes to `emit` by name and payload.
+class FileDropRelay {
+ public:
+  using Emit = std::function<void(std::string_view event, const nlohmann::json& payload)>;
+  using DragId = FileDropSession::DragId;
+
+  explicit FileDropRelay(Emit emit) : emit_(std::move(emit)) {}
+
+  FileDropActs motion(DragId drag, double x, double y, bool offers_files);
+  FileDropActs paths_received(DragId drag, std::vector<std::string> paths);
+  FileDropActs drop(DragId drag, double x, double y);
+  FileDropActs leave(DragId drag);
+  FileDropActs settle_leave();
+
+ private:
+  FileDropActs relay(const FileDropSession::Step& step);
+
+  FileDropSession session_;
+  Emit emit_;
 };
 
 }  // namespace kestrova::shell

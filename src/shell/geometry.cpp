@@ -1,6 +1,7 @@
 #include "shell/geometry.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace kestrova::shell {
 namespace {
@@ -8,6 +9,28 @@ namespace {
 Size with_bars(Size inner, std::int32_t bars_height) { return {inner.width, inner.height + bars_height}; }
 
 }  // namespace
+
+Rect to_physical(Rect logical, std::int32_t scale) {
+  return {logical.x * scale, logical.y * scale, logical.width * scale, logical.height * scale};
+}
+
+Point to_physical(Point logical, std::int32_t scale) { return {logical.x * scale, logical.y * scale}; }
+
+Rect flip_vertically(Rect rect, std::int32_t height) {
+  return {rect.x, height - rect.y - rect.height, rect.width, rect.height};
+}
+
+double flip_vertically(double y, double height) { return height - y; }
+
+Screen new_window_screen(DisplayServer server, const std::vector<MonitorInfo>& monitors) {
+  Screen screen{.server = server};
+  if (monitors.empty()) return screen;
+  const auto primary = std::find_if(monitors.begin(), monitors.end(), [](const MonitorInfo& m) { return m.primary; });
+  const MonitorInfo& monitor = primary == monitors.end() ? monitors.front() : *primary;
+  screen.scale = static_cast<std::int32_t>(std::lround(monitor.scale_factor));
+  screen.work_area_pixels = monitor.work_area;
+  return screen;
+}
 
 Point centred_position(Size window, std::int32_t scale, Rect work_area_pixels) {
   const std::int32_t width = window.width * scale;

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kestrova::shell {
 
@@ -26,6 +28,28 @@ struct Rect {
   friend bool operator==(const Rect&, const Rect&) = default;
 };
 
+// A monitor; rectangles in physical pixels on the virtual screen, origin top left.
+struct MonitorInfo {
+  std::optional<std::string> name;
+  Rect area;
+  Rect work_area;
+  double scale_factor = 1;
+  bool primary = false;
+  friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
+};
+
+// `logical` (the toolkit's units) in physical pixels at `scale`.
+Rect to_physical(Rect logical, std::int32_t scale);
+Point to_physical(Point logical, std::int32_t scale);
+
+// A rectangle in a space `height` high, measured from the bottom (AppKit's
+// screens and views) turned into one measured from the top (the shell's),
+// or back: the same arithmetic goes both ways. For the screens, `height` is
+// the primary screen's, whose bottom edge AppKit's screen coordinates start from.
+Rect flip_vertically(Rect rect, std::int32_t height);
+// The same for a position `y` in a view `height` high.
+double flip_vertically(double y, double height);
+
 // The kind of display server a window opens on.
 enum class DisplayServer { x11, wayland, other };
 
@@ -36,6 +60,10 @@ struct Screen {
   // The primary monitor's work area in physical pixels, origin top left.
   Rect work_area_pixels;
 };
+
+// The screen a new window opens on: the primary monitor, or the first when
+// none is marked primary; with no monitor, nothing but the server is known.
+Screen new_window_screen(DisplayServer server, const std::vector<MonitorInfo>& monitors);
 
 // The sizes a window asks for: its web view's (the inner size) and the
 // limits of that size.

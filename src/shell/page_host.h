@@ -16,16 +16,6 @@ namespace kestrova::shell {
 
 enum class Theme { light, dark };
 
-// A monitor; rectangles in physical pixels on the virtual screen.
-struct MonitorInfo {
-  std::optional<std::string> name;
-  Rect area;
-  Rect work_area;
-  double scale_factor = 1;
-  bool primary = false;
-  friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
-};
-
 // A window and its web view as they are now; rectangles in physical pixels.
 struct WindowInfo {
   std::string title;

@@ -5,12 +5,11 @@
 
 namespace kestrova::shell {
 
-std::optional<SideButton> side_button_for_pointer_button(unsigned button) {
-  switch (button) {
-    case 8: return SideButton::back;
-    case 9: return SideButton::forward;
-    default: return std::nullopt;
-  }
+std::optional<SideButton> side_button_for_pointer_button(unsigned button, ButtonNumbering numbering) {
+  const unsigned back = numbering == ButtonNumbering::x11 ? 8 : 3;
+  if (button == back) return SideButton::back;
+  if (button == back + 1) return SideButton::forward;
+  return std::nullopt;
 }
 
 int dom_button(SideButton button) { return button == SideButton::back ? 3 : 4; }
@@ -80,6 +79,51 @@ int ClickCounter::count(const Press& press, const Rules& rules) {
   count_ = continues ? count_ + 1 : 1;
   last_ = press;
   return count_;
+}
+
+PointerButtonAnswer PointerButtons::report(const PointerButtonReport& report) {
+  using Kind = PointerButtonReport::Kind;
+  if (report.kind == Kind::press && !report.window_active) {
+    activation_button_ = report.button;
+    return {.claimed = true, .activate_window = true};
+  }
+  if (activation_button_ == report.button) {
+    if (report.kind == Kind::release) activation_button_.reset();
+    return {.claimed = true};
+  }
+  const auto side = side_button_for_pointer_button(report.button, numbering_);
+  if (!side) return {};
+  switch (report.kind) {
+    case Kind::press: return side_button(report, *side, ButtonPhase::down);
+    case Kind::repeated_press: return {.claimed = true};
+    case Kind::release: return side_button(report, *side, ButtonPhase::up);
+  }
+  return {};
+}
+
+PointerButtonAnswer PointerButtons::side_button(const PointerButtonReport& report, SideButton button,
+                                                ButtonPhase phase) {
+  const bool down = phase == ButtonPhase::down;
+  (button == SideButton::back ? side_held_.back : side_held_.forward) = down;
+  if (report.click_count) {
+    click_count_ = *report.click_count;
+  } else if (down) {
+    click_count_ = clicks_.count({report.button, report.time_ms, report.screen_x, report.screen_y}, report.click_rules);
+  }
+  HeldButtons held = report.held;
+  held.back = side_held_.back;
+  held.forward = side_held_.forward;
+  const Point view = report.view_on_screen ? report.view_on_screen() : Point{};
+  const SideButtonEvent event{.phase = phase,
+                              .button = button,
+                              .held = held,
+                              .x = report.screen_x - view.x,
+                              .y = report.screen_y - view.y,
+                              .view_screen_x = view.x,
+                              .view_screen_y = view.y,
+                              .click_count = click_count_,
+                              .modifiers = report.modifiers};
+  return {.claimed = true, .script = side_button_script(event)};
 }
 
 }  // namespace kestrova::shell

@@ -12,6 +12,8 @@
 #include <ctime>
 #include <memory>
 
+#include "shell/startup.h"
+
 namespace kestrova::shell {
 namespace {
 
@@ -125,6 +127,19 @@ Result<std::optional<std::string>> set_aside_damaged_store(const std::string& fi
     if (auto moved = move(companion, aside + std::string(suffix)); !moved) return moved.error();
   }
   return std::optional<std::string>{aside};
+}
+
+std::optional<std::string> damaged_store_notice(const std::string& file,
+                                                const Result<std::optional<std::string>>& outcome) {
+  if (!outcome) return outcome.error().message;
+  if (!*outcome) return std::nullopt;
+  return file + " was damaged; kept as " + **outcome;
+}
+
+void set_aside_if_damaged(const std::string& file) {
+  if (const auto notice = damaged_store_notice(file, set_aside_damaged_store(file, std::chrono::system_clock::now()))) {
+    report(*notice);
+  }
 }
 
 }  // namespace kestrova::shell

@@ -37,4 +37,15 @@ std::string damaged_store_name(std::string_view name, std::chrono::system_clock:
 Result<std::optional<std::string>> set_aside_damaged_store(const std::string& file,
                                                            std::chrono::system_clock::time_point now);
 
+// What the user is told of set_aside_damaged_store's `outcome` for `file`:
+// where a damaged store went, or why it could not be moved; nothing when it
+// was not damaged.
+std::optional<std::string> damaged_store_notice(const std::string& file,
+                                                const Result<std::optional<std::string>>& outcome);
+
+// A damaged store would leave the engine without one; a fresh one in its
+// place keeps the next sign-in. Sets the store at `file` aside now if it is
+// damaged, with its notice as one line on standard error.
+void set_aside_if_damaged(const std::string& file);
+
 }  // namespace kestrova::shell

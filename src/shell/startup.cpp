@@ -51,6 +51,8 @@ void prepare_process() {
 #endif
 }
 
+void report(std::string_view message) { write_line(message); }
+
 void fatal(std::string_view message) {
   write_line(message);
   std::abort();

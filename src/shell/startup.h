@@ -12,6 +12,9 @@ namespace kestrova::shell {
 // names the calling thread "main".
 void prepare_process();
 
+// Writes one line holding `message` to standard error.
+void report(std::string_view message);
+
 // Writes one diagnostic line holding `message` to standard error and aborts.
 [[noreturn]] void fatal(std::string_view message);
 

@@ -176,7 +176,7 @@ TEST_F(PortalWindowTest, KeysReachThePageFirstAndThenTheMenuShortcuts) {
   EXPECT_EQ(page_value(view, "keys"), (json{"n", "o", "t", "e", "ctrl+z", "ctrl+shift+z"}));
 
   // Quit Kestrova: the loop is this test's, so the action is watched, not the end.
-  GAction* quit = g_action_map_lookup_action(G_ACTION_MAP(app_->handle().internals().backend->application), "quit");
+  GAction* quit = g_action_map_lookup_action(G_ACTION_MAP(shell::backend_of(app_->handle()).application), "quit");
   ASSERT_TRUE(quit);
   int quits = 0;
   g_signal_connect_swapped(quit, "activate", G_CALLBACK(+[](int* count) { ++*count; }), &quits);

@@ -202,7 +202,7 @@ TEST_F(NavigationTest, FramesOnAnotherHostStayEmptyAndAreHandedOff) {
   // The test portal under a name that is not the portal host: a frame let
   // through would reach it.
   const std::string reachable = "https://127.0.0.1:" + port_of(portal_) + "/frame";
-  webkit_web_context_allow_tls_certificate_for_host(app.handle().internals().backend->web_context,
+  webkit_web_context_allow_tls_certificate_for_host(shell::backend_of(app.handle()).web_context,
                                                     portal_.certificate(), "127.0.0.1");
   ASSERT_TRUE(evaluate_json(view, "(() => { const f = document.createElement('iframe'); f.id = 'added'; f.src = " +
                                       js_string(reachable) + "; document.body.append(f); return true; })()"));

@@ -12,7 +12,7 @@
 #include "recording_launcher.h"
 #include "shell/app_state.h"
 #include "shell/bridge_names.h"
-#include "shell/gtk/bridge_host.h"
+#include "shell/bridge_host.h"
 #include "support/emission_watch.h"
 #include "support/main_loop.h"
 #include "support/page.h"

@@ -25,7 +25,7 @@ int main() {
     std::fprintf(stderr, "test portal certificate: %s\n", error->message);
     return 2;
   }
-  webkit_web_context_allow_tls_certificate_for_host(app.handle().internals().backend->web_context, certificate,
+  webkit_web_context_allow_tls_certificate_for_host(shell::backend_of(app.handle()).web_context, certificate,
                                                     std::string(testing::TestPortal::Host).c_str());
   g_object_unref(certificate);
   app::run_app(std::move(app));

@@ -212,7 +212,7 @@ TEST(Downloads, NeverWriteAFileAndLeaveThePageAsItWas) {
   ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
   LoadWatch watch;
   g_signal_connect(app.web_view(), "load-failed", G_CALLBACK(count_load_failure), &watch);
-  g_signal_connect(app.handle().internals().backend->web_context, "download-started", G_CALLBACK(watch_download),
+  g_signal_connect(shell::backend_of(app.handle()).web_context, "download-started", G_CALLBACK(watch_download),
                    &watch);
   ASSERT_EQ(evaluate_json(app.web_view(), "(window.kept = true)"), "true");
   X11Client x11;
@@ -416,7 +416,7 @@ void add_login_with_session(TestPortal& portal) {
 
 // Quits as the application does: its loop ends, its windows go.
 void quit(PortalApp& app) {
-  GApplication* application = G_APPLICATION(app.handle().internals().backend->application);
+  GApplication* application = G_APPLICATION(shell::backend_of(app.handle()).application);
   g_idle_add(+[](gpointer a) { g_application_quit(G_APPLICATION(a)); return G_SOURCE_REMOVE; }, application);
   EXPECT_EQ(g_application_run(application, 0, nullptr), 0);
   gtk_widget_destroy(GTK_WIDGET(app.window()));
@@ -484,7 +484,7 @@ std::string key_page(bool cancel_ctrl_k) {
 
 // An application shortcut the test owns: ctrl+k counts its activations.
 void add_test_shortcut(PortalApp& app, int& activations) {
-  GtkApplication* application = app.handle().internals().backend->application;
+  GtkApplication* application = shell::backend_of(app.handle()).application;
   GSimpleAction* action = g_simple_action_new("test-shortcut", nullptr);
   g_signal_connect(action, "activate", G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer count) {
                      ++*static_cast<int*>(count);

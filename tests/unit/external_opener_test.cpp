@@ -17,6 +17,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <variant>
 #include <vector>
 
 #include "recording_launcher.h"
@@ -83,6 +84,68 @@ class ExternalOpenerTest : public ::testing::Test {
 TEST(ExternalOpenerDefaults, UsesXdgOpenByAbsolutePath) {
   EXPECT_EQ(DefaultLauncher, "/usr/bin/xdg-open");
   EXPECT_EQ(ExternalOpener().launcher(), DefaultLauncher);
+}
+
+TEST(LaunchCommand, FollowsTheLaunchersConventionAndRefusesWhatItWouldMisread) {
+  using Command = std::vector<std::string>;
+  const std::string dash = "refusing to open a target that begins with \"-\"";
+  const std::string nul_target = "refusing to open a target that contains a NUL byte";
+  const std::string with_nul = std::string("a") + '\0' + "b";
+  const struct {
+    LauncherStyle style;
+    std::string launcher;
+    std::string target;
+    std::optional<std::string> application;
+    std::variant<Command, std::string> expected;  // the command, or why not
+  } cases[] = {
+      {LauncherStyle::xdg_open, "/usr/bin/xdg-open", "https://a.example/", std::nullopt,
+       Command{"/usr/bin/xdg-open", "https://a.example/"}},
+      {LauncherStyle::xdg_open, "/usr/bin/xdg-open", "mailto:a@b.example", "/usr/bin/mailer",
+       Command{"/usr/bin/mailer", "mailto:a@b.example"}},
+      {LauncherStyle::xdg_open, "/usr/bin/xdg-open", "-x", std::nullopt, dash},
+      {LauncherStyle::xdg_open, "/usr/bin/xdg-open", "--help", "/usr/bin/mailer", dash},
+      {LauncherStyle::xdg_open, "/usr/bin/xdg-open", "x" + with_nul, std::nullopt, nul_target},
+      {LauncherStyle::xdg_open, "xdg-open", "https://a.example/", std::nullopt,
+       "refusing to run \"xdg-open\": not an absolute path"},
+      {LauncherStyle::xdg_open, "/usr/bin/xdg-open", "https://a.example/", "mailer",
+       "refusing to run \"mailer\": not an absolute path"},
+      {LauncherStyle::open, "/usr/bin/open", "https://a.example/", std::nullopt,
+       Command{"/usr/bin/open", "--", "https://a.example/"}},
+      {LauncherStyle::open, "/usr/bin/open", "-x", std::nullopt, Command{"/usr/bin/open", "--", "-x"}},
+      {LauncherStyle::open, "/usr/bin/open", "--help", "Safari", Command{"/usr/bin/open", "-a", "Safari", "--", "--help"}},
+      {LauncherStyle::open, "/usr/bin/open", "tel:+1 555", "/Applications/Phone Book.app",
+       Command{"/usr/bin/open", "-a", "/Applications/Phone Book.app", "--", "tel:+1 555"}},
+      {LauncherStyle::open, "/usr/bin/open", "", std::nullopt, Command{"/usr/bin/open", "--", ""}},
+      {LauncherStyle::open, "/usr/bin/open", with_nul, std::nullopt, nul_target},
+      {LauncherStyle::open, "/usr/bin/open", "https://a.example/", with_nul,
+       "refusing to open with an application name that contains a NUL byte"},
+      {LauncherStyle::open, "open", "https://a.example/", "/usr/bin/mailer",
+       "refusing to run \"open\": not an absolute path"},
+  };
+  for (const auto& c : cases) {
+    const auto command = launch_command(c.style, c.launcher, c.target, c.application);
+    if (const auto* expected = std::get_if<Command>(&c.expected)) {
+      ASSERT_TRUE(command) << c.target << ": " << command.error().message;
+      EXPECT_EQ(*command, *expected) << c.target;
+    } else {
+      ASSERT_FALSE(command) << c.target;
+      EXPECT_EQ(command.error().message, std::get<std::string>(c.expected)) << c.target;
+    }
+  }
+}
+
+TEST_F(ExternalOpenerTest, InTheStyleOfOpenTheTargetFollowsDashDashAndTheApplicationDashA) {
+  const ExternalOpener opener(path_, LauncherStyle::open);
+  ASSERT_TRUE(open_and_wait(opener, "-https://example.com/"));
+  ASSERT_TRUE(open_and_wait(opener, "https://example.com/a b", "Safari"));
+  launcher_.set_exit("3");
+  const Status failed = open_and_wait(opener, "https://example.com/");
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error().message, "Launcher " + path_ + " -- https://example.com/ failed with 3");
+  const auto records = launcher_.records();
+  ASSERT_EQ(records.size(), 3u);
+  EXPECT_THAT(records[0].argv, ElementsAre(path_, "--", "-https://example.com/"));
+  EXPECT_THAT(records[1].argv, ElementsAre(path_, "-a", "Safari", "--", "https://example.com/a b"));
 }
 
 TEST_F(ExternalOpenerTest, RunsOneLaunchPerCallInOrderWithTheTargetAsOneArgumentByteForByte) {

@@ -177,5 +177,24 @@ TEST(FileDropSession, TurnsPlatformDragsIntoEvents) {
   }
 }
 
+TEST(FileDropRelay, EmitsTheSessionsEventsByNameAndLeavesThePlatformItsActs) {
+  std::vector<std::pair<std::string, nlohmann::json>> emitted;
+  FileDropRelay relay([&](std::string_view event, const nlohmann::json& payload) {
+    emitted.emplace_back(std::string(event), payload);
+  });
+  const nlohmann::json files = {"/tmp/a.txt"};
+  // Positions as the platform has them: truncated toward zero for the page.
+  EXPECT_EQ(relay.motion(7, 5.9, -6.5, true), (FileDropActs{.fetch_paths = true}));
+  EXPECT_TRUE(emitted.empty());
+  EXPECT_EQ(relay.paths_received(7, {"/tmp/a.txt"}), FileDropActs{});
+  EXPECT_EQ(relay.leave(7), (FileDropActs{.settle_leave_later = true}));
+  EXPECT_EQ(relay.drop(7, 9.99, 10), (FileDropActs{.finish_drop = true}));
+  EXPECT_EQ(relay.settle_leave(), FileDropActs{});
+  EXPECT_EQ(emitted, (std::vector<std::pair<std::string, nlohmann::json>>{
+                         {"file-drop:enter", {{"paths", files}, {"position", {{"x", 5}, {"y", -6}}}}},
+                         {"file-drop:drop", {{"paths", files}, {"position", {{"x", 9}, {"y", 10}}}}},
+                     }));
+}
+
 }  // namespace
 }  // namespace kestrova::shell

@@ -66,5 +66,59 @@ TEST(WindowLayout, GivesTheWebViewTheInnerSizeAndCentresTheWholeWindow) {
   }
 }
 
+TEST(ToPhysical, ScalesEveryCoordinate) {
+  EXPECT_EQ(to_physical(Rect{-10, 27, 1920, 1053}, 1), (Rect{-10, 27, 1920, 1053}));
+  EXPECT_EQ(to_physical(Rect{-10, 27, 1440, 873}, 2), (Rect{-20, 54, 2880, 1746}));
+  EXPECT_EQ(to_physical(Point{-3, 400}, 2), (Point{-6, 800}));
+}
+
+TEST(FlipVertically, TurnsBottomLeftOriginsIntoTopLeftOnesAndBack) {
+  // A primary screen 900 high, as AppKit measures from its bottom edge.
+  const struct {
+    const char* what;
+    Rect from_bottom;
+    Rect from_top;
+  } cases[] = {
+      {"the primary screen itself", {0, 0, 1440, 900}, {0, 0, 1440, 900}},
+      {"its visible frame: Dock of 70 below, menu bar of 23 above", {0, 70, 1440, 807}, {0, 23, 1440, 807}},
+      {"a screen above the primary", {0, 900, 1920, 1080}, {0, -1080, 1920, 1080}},
+      {"a screen below and to the left", {-1280, -1024, 1280, 1024}, {-1280, 900, 1280, 1024}},
+      {"a screen right, bottoms aligned", {1440, 0, 1920, 1200}, {1440, -300, 1920, 1200}},
+      {"empty", {10, 20, 0, 0}, {10, 880, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(flip_vertically(c.from_bottom, 900), c.from_top) << c.what;
+    EXPECT_EQ(flip_vertically(c.from_top, 900), c.from_bottom) << c.what << ", back";
+  }
+  // A position in a view 640 high.
+  EXPECT_EQ(flip_vertically(0.0, 640.0), 640.0);
+  EXPECT_EQ(flip_vertically(639.5, 640.0), 0.5);
+  EXPECT_EQ(flip_vertically(700.25, 640.0), -60.25);
+}
+
+TEST(NewWindowScreen, IsThePrimaryMonitorOrTheFirst) {
+  const MonitorInfo left{.name = "left", .area = {0, 0, 1920, 1080}, .work_area = {0, 27, 1920, 1053}};
+  const MonitorInfo right{
+      .name = "right", .area = {1920, 0, 2880, 1800}, .work_area = {1920, 0, 2880, 1746}, .scale_factor = 2};
+  MonitorInfo right_primary = right;
+  right_primary.primary = true;
+  const struct {
+    const char* what;
+    DisplayServer server;
+    std::vector<MonitorInfo> monitors;
+    Screen expected;
+  } cases[] = {
+      {"the primary, wherever it is", DisplayServer::x11, {left, right_primary}, {DisplayServer::x11, 2, right.work_area}},
+      {"none primary: the first", DisplayServer::wayland, {left, right}, {DisplayServer::wayland, 1, left.work_area}},
+      {"no monitor", DisplayServer::other, {}, {DisplayServer::other, 1, {}}},
+  };
+  for (const auto& c : cases) {
+    const Screen screen = new_window_screen(c.server, c.monitors);
+    EXPECT_EQ(screen.server, c.expected.server) << c.what;
+    EXPECT_EQ(screen.scale, c.expected.scale) << c.what;
+    EXPECT_EQ(screen.work_area_pixels, c.expected.work_area_pixels) << c.what;
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::shell

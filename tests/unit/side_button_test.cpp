@@ -2,19 +2,35 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
+#include <vector>
+
 namespace kestrova::shell {
 namespace {
 
-TEST(SideButton, OnlyPointerButtonsEightAndNine) {
+TEST(SideButton, BackAndForwardByEachPlatformsNumbering) {
   const struct {
     unsigned button;
-    std::optional<SideButton> expected;
+    std::optional<SideButton> x11;     // GDK's numbers
+    std::optional<SideButton> appkit;  // NSEvent's buttonNumber
   } cases[] = {
-      {1, std::nullopt}, {2, std::nullopt}, {3, std::nullopt},           {4, std::nullopt},
-      {5, std::nullopt}, {7, std::nullopt}, {8, SideButton::back},       {9, SideButton::forward},
-      {10, std::nullopt},
+      {0, std::nullopt, std::nullopt},
+      {1, std::nullopt, std::nullopt},
+      {2, std::nullopt, std::nullopt},
+      {3, std::nullopt, SideButton::back},
+      {4, std::nullopt, SideButton::forward},
+      {5, std::nullopt, std::nullopt},
+      {7, std::nullopt, std::nullopt},
+      {8, SideButton::back, std::nullopt},
+      {9, SideButton::forward, std::nullopt},
+      {10, std::nullopt, std::nullopt},
   };
-  for (const auto& c : cases) EXPECT_EQ(side_button_for_pointer_button(c.button), c.expected) << c.button;
+  for (const auto& c : cases) {
+    EXPECT_EQ(side_button_for_pointer_button(c.button, ButtonNumbering::x11), c.x11) << c.button;
+    EXPECT_EQ(side_button_for_pointer_button(c.button, ButtonNumbering::appkit), c.appkit) << c.button;
+  }
+  EXPECT_EQ(PlatformButtonNumbering, ButtonNumbering::x11);
   EXPECT_EQ(dom_button(SideButton::back), 3);
   EXPECT_EQ(dom_button(SideButton::forward), 4);
 }
@@ -141,6 +157,116 @@ TEST(ClickCounter, CountsPressesOfOneMultipleClick) {
   };
   ClickCounter counter;
   for (const auto& p : presses) EXPECT_EQ(counter.count(p.press, rules), p.expected) << p.what;
+}
+
+// A report at 600 x 400 on the screen over a web view whose corner is at
+// 100 x 50, so the pointer is at 500 x 350 in it.
+PointerButtonReport report(PointerButtonReport::Kind kind, unsigned button, std::uint32_t time = 1000,
+                           bool window_active = true) {
+  return {.kind = kind,
+          .button = button,
+          .time_ms = time,
+          .window_active = window_active,
+          .screen_x = 600,
+          .screen_y = 400,
+          .view_on_screen = [] { return Point{100, 50}; },
+          .held = {.primary = true},
+          .modifiers = {.shift = true}};
+}
+
+constexpr auto Press = PointerButtonReport::Kind::press;
+constexpr auto Repeated = PointerButtonReport::Kind::repeated_press;
+constexpr auto Release = PointerButtonReport::Kind::release;
+
+// The DOM event a side button's script dispatches, as in the script.
+std::string event_of(ButtonPhase phase, SideButton button, HeldButtons held, int clicks) {
+  return side_button_event_init({.phase = phase,
+                                 .button = button,
+                                 .held = held,
+                                 .x = 500,
+                                 .y = 350,
+                                 .view_screen_x = 100,
+                                 .view_screen_y = 50,
+                                 .click_count = clicks,
+                                 .modifiers = {.shift = true}})
+      .dump();
+}
+
+TEST(PointerButtons, SideButtonsBecomePageEventsAndTheFirstClickOnlyActivates) {
+  struct Step {
+    PointerButtonReport report;
+    bool claimed;
+    bool activate;
+    std::optional<std::string> event;  // the script's event init, when there is a script
+  };
+  const HeldButtons primary_back{.primary = true, .back = true};
+  const HeldButtons primary_both{.primary = true, .back = true, .forward = true};
+  const HeldButtons primary{.primary = true};
+  const HeldButtons primary_forward{.primary = true, .forward = true};
+  const struct {
+    const char* what;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"other buttons go to the engine",
+       {{report(Press, 1), false, false, std::nullopt},
+        {report(Repeated, 1), false, false, std::nullopt},
+        {report(Release, 1), false, false, std::nullopt},
+        {report(Press, 3), false, false, std::nullopt}}},
+      {"back down and up: the held mask follows, the count comes from the press",
+       {{report(Press, 8), true, false, event_of(ButtonPhase::down, SideButton::back, primary_back, 1)},
+        {report(Release, 8), true, false, event_of(ButtonPhase::up, SideButton::back, primary, 1)}}},
+      {"a double click counts, and the platform's repeated report is kept from everyone",
+       {{report(Press, 9, 1000), true, false, event_of(ButtonPhase::down, SideButton::forward, primary_forward, 1)},
+        {report(Release, 9, 1050), true, false, event_of(ButtonPhase::up, SideButton::forward, primary, 1)},
+        {report(Press, 9, 1200), true, false, event_of(ButtonPhase::down, SideButton::forward, primary_forward, 2)},
+        {report(Repeated, 9, 1200), true, false, std::nullopt},
+        {report(Release, 9, 1250), true, false, event_of(ButtonPhase::up, SideButton::forward, primary, 2)}}},
+      {"both side buttons held",
+       {{report(Press, 8), true, false, event_of(ButtonPhase::down, SideButton::back, primary_back, 1)},
+        {report(Press, 9), true, false, event_of(ButtonPhase::down, SideButton::forward, primary_both, 1)},
+        {report(Release, 8), true, false, event_of(ButtonPhase::up, SideButton::back, primary_forward, 1)}}},
+      {"a press on an inactive window only activates it, and its release and repeats stay away",
+       {{report(Press, 1, 1000, false), true, true, std::nullopt},
+        {report(Repeated, 1), true, false, std::nullopt},
+        {report(Release, 1), true, false, std::nullopt},
+        {report(Press, 1), false, false, std::nullopt},
+        {report(Release, 1), false, false, std::nullopt}}},
+      {"a side button on an inactive window only activates it too",
+       {{report(Press, 8, 1000, false), true, true, std::nullopt},
+        {report(Release, 8), true, false, std::nullopt},
+        {report(Press, 8), true, false, event_of(ButtonPhase::down, SideButton::back, primary_back, 1)}}},
+  };
+  for (const auto& c : cases) {
+    PointerButtons buttons(ButtonNumbering::x11);
+    int index = 0;
+    for (const auto& step : c.steps) {
+      const auto answer = buttons.report(step.report);
+      EXPECT_EQ(answer.claimed, step.claimed) << c.what << ", step " << index;
+      EXPECT_EQ(answer.activate_window, step.activate) << c.what << ", step " << index;
+      EXPECT_EQ(answer.script.has_value(), step.event.has_value()) << c.what << ", step " << index;
+      if (answer.script && step.event) {
+        EXPECT_NE(answer.script->find(*step.event), std::string::npos) << c.what << ", step " << index;
+      }
+      ++index;
+    }
+  }
+}
+
+TEST(PointerButtons, TakeThePlatformsClickCountAndNumbering) {
+  PointerButtons buttons(ButtonNumbering::appkit);
+  auto down = report(Press, 3);
+  down.click_count = 3;
+  auto up = report(Release, 3);
+  up.click_count = 3;
+  const HeldButtons held_back{.primary = true, .back = true};
+  const HeldButtons released{.primary = true};
+  const auto pressed = buttons.report(down);
+  ASSERT_TRUE(pressed.script);
+  EXPECT_NE(pressed.script->find(event_of(ButtonPhase::down, SideButton::back, held_back, 3)), std::string::npos);
+  const auto let_go = buttons.report(up);
+  ASSERT_TRUE(let_go.script);
+  EXPECT_NE(let_go.script->find(event_of(ButtonPhase::up, SideButton::back, released, 3)), std::string::npos);
+  EXPECT_FALSE(buttons.report(report(Press, 8)).claimed) << "8 is no side button in AppKit's numbering";
 }
 
 }  // namespace

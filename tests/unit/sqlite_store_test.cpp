@@ -132,5 +132,16 @@ TEST_F(SqliteStoreTest, JournalsGoWithTheStoreAndNothingIsOverwritten) {
   EXPECT_EQ(check_sqlite_store(store()), StoreCondition::sound);
 }
 
+TEST(DamagedStoreNotice, SaysWhereADamagedStoreWentOrWhyItStayed) {
+  const std::string store = "/home/user/.local/share/app/cookies.sqlite";
+  const std::string aside = "/home/user/.local/share/app/cookies.sqlite.damaged-20261216T201500Z";
+  EXPECT_EQ(damaged_store_notice(store, std::optional<std::string>{}), std::nullopt);
+  EXPECT_EQ(damaged_store_notice(store, std::optional<std::string>{aside}),
+            "/home/user/.local/share/app/cookies.sqlite was damaged; kept as "
+            "/home/user/.local/share/app/cookies.sqlite.damaged-20261216T201500Z");
+  EXPECT_EQ(damaged_store_notice(store, Error{"cannot move it aside: Permission denied"}),
+            "cannot move it aside: Permission denied");
+}
+
 }  // namespace
 }  // namespace kestrova::shell

@@ -1,9 +1,7 @@
 // The event loop: GtkApplication, its activation, quitting and exit.
 #include <glib-unix.h>
 
-#include <csignal>
-
-#include "menu/activation.h"
+#include "shell/app_life.h"
 #include "shell/app_state.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/desktop_appearance.h"
@@ -13,10 +11,6 @@
 
 namespace kestrova::shell {
 namespace {
-
-constexpr int QuitSignals[] = {SIGTERM, SIGINT, SIGHUP};
-
-Backend& backend_of(AppHandle& app) { return *app.internals().backend; }
 
 // A trampoline's user data: the handle, owned by the signal connection.
 AppHandle* new_handle_data(const AppHandle& app) { return new AppHandle(app); }
@@ -29,54 +23,18 @@ gboolean on_quit_signal(gpointer data) {
 
 void on_startup(GApplication*, gpointer data) { install_menu_bar(*static_cast<AppHandle*>(data)); }
 
-void on_activate(GApplication*, gpointer data) {
-  auto& app = *static_cast<AppHandle*>(data);
-  auto& backend = backend_of(app);
-  if (backend.launched) {
-    // A second launch activates this instance: show what is there, make nothing new.
-    const bool window_exists = !backend.windows.empty();
-    deliver(app, run_event::Reopen{.has_visible_windows = window_exists});
-    if (menu::on_second_launch(window_exists) == menu::SecondLaunchAction::present_existing) {
-      for (auto& [label, entry] : backend.windows) gtk_window_present(entry->window);
-    }
-    return;
-  }
-  backend.launched = true;
-  if (app.internals().setup) {
-    if (auto done = app.internals().setup(app); !done) {
-      fatal("Failed to setup app: error encountered during setup hook: " + done.error().message);
-    }
-  }
-  deliver(app, run_event::Ready{});
-}
-
-void on_window_removed(GtkApplication* application, GtkWindow*, gpointer data) {
-  auto& app = *static_cast<AppHandle*>(data);
-  if (gtk_application_get_windows(application) != nullptr) return;
-  RunEvent event = run_event::ExitRequested{};
-  deliver(app, event);
-  // GtkApplication ends the loop when its last window goes; a prevented
-  // exit holds it open instead.
-  if (std::get<run_event::ExitRequested>(event).prevent) g_application_hold(G_APPLICATION(application));
-}
+// The first activation is the launch; a second launch activates this
+// instance again.
+void on_activate(GApplication*, gpointer data) { activated(*static_cast<AppHandle*>(data)); }
 
 }  // namespace
 
 Backend::~Backend() {
-  windows.clear();
   if (web_context) g_object_unref(web_context);
   if (application) g_object_unref(application);
 }
 
-WindowEntry* find_window(AppHandle& app, std::string_view label) {
-  auto& windows = backend_of(app).windows;
-  const auto found = windows.find(label);
-  return found == windows.end() ? nullptr : found->second.get();
-}
-
-void deliver(AppHandle& app, RunEvent event) {
-  if (auto& handler = backend_of(app).handler) handler(app, event);
-}
+Backend& backend_of(const AppHandle& app) { return static_cast<Backend&>(*app.internals().platform); }
 
 Status start_backend(AppHandle& app) {
   const auto& settings = app.settings();
@@ -94,7 +52,7 @@ Status start_backend(AppHandle& app) {
   // GTK makes the class from the program name with its first letter raised.
   gdk_set_program_class(settings.identifier.c_str());
   auto backend = std::make_shared<Backend>();
-  app.internals().backend = backend;
+  app.internals().platform = backend;
   backend->appearance = follow_desktop_appearance();
   // The desktop's name for the running application; set once per process.
   if (g_strcmp0(g_get_application_name(), settings.product_name.c_str()) != 0) {
@@ -118,28 +76,56 @@ Status start_backend(AppHandle& app) {
                         free_handle_data, GConnectFlags{});
   g_signal_connect_data(backend->application, "activate", G_CALLBACK(on_activate), new_handle_data(app),
                         free_handle_data, GConnectFlags{});
-  g_signal_connect_data(backend->application, "window-removed", G_CALLBACK(on_window_removed),
-                        new_handle_data(app), free_handle_data, GConnectFlags{});
   return Ok{};
 }
 
-int App::run_until_exit(RunEventHandler handler) {
-  auto& backend = backend_of(handle_);
-  backend.handler = std::move(handler);
+int Backend::run_loop() {
   std::vector<guint> sources;
-  for (int signal_number : QuitSignals) {
-    sources.push_back(g_unix_signal_add(signal_number, on_quit_signal, backend.application));
-  }
+  for (int signal_number : QuitSignals) sources.push_back(g_unix_signal_add(signal_number, on_quit_signal, application));
   // The application takes no arguments of its own.
-  const int status = g_application_run(G_APPLICATION(backend.application), 0, nullptr);
+  const int status = g_application_run(G_APPLICATION(application), 0, nullptr);
   for (guint source : sources) g_source_remove(source);
-  deliver(handle_, run_event::Exit{});
-  // Windows still open after Quit go quietly: no further events.
-  backend.handler = nullptr;
-  std::vector<GtkWidget*> open_windows;
-  for (auto& [label, entry] : backend.windows) open_windows.push_back(GTK_WIDGET(entry->window));
-  for (GtkWidget* window : open_windows) gtk_widget_destroy(window);
   return status;
+}
+
+void Backend::quit() { g_application_quit(G_APPLICATION(application)); }
+
+std::vector<MonitorInfo> Backend::monitors() const {
+  std::vector<MonitorInfo> all;
+  GdkDisplay* display = gdk_display_get_default();
+  for (int i = 0; display && i < gdk_display_get_n_monitors(display); ++i) {
+    all.push_back(monitor_info(gdk_display_get_monitor(display, i)));
+  }
+  return all;
+}
+
+std::optional<Point> Backend::cursor_position() const {
+  GdkDisplay* display = gdk_display_get_default();
+  GdkSeat* seat = display ? gdk_display_get_default_seat(display) : nullptr;
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return std::nullopt;
+  Point at;
+  gdk_device_get_position(pointer, nullptr, &at.x, &at.y);
+  GdkMonitor* monitor = gdk_display_get_monitor_at_point(display, at.x, at.y);
+  return to_physical(at, monitor ? gdk_monitor_get_scale_factor(monitor) : 1);
+}
+
+MonitorInfo monitor_info(GdkMonitor* monitor) {
+  GdkRectangle area;
+  GdkRectangle work_area;
+  gdk_monitor_get_geometry(monitor, &area);
+  gdk_monitor_get_workarea(monitor, &work_area);
+  const int scale = gdk_monitor_get_scale_factor(monitor);
+  const char* model = gdk_monitor_get_model(monitor);
+  return {.name = model ? std::optional<std::string>(model) : std::nullopt,
+          .area = physical(area, scale),
+          .work_area = physical(work_area, scale),
+          .scale_factor = static_cast<double>(scale),
+          .primary = gdk_monitor_is_primary(monitor) != FALSE};
+}
+
+Rect physical(const GdkRectangle& area, int scale) {
+  return to_physical(Rect{area.x, area.y, area.width, area.height}, scale);
 }
 
 }  // namespace kestrova::shell

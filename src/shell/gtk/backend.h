@@ -4,52 +4,67 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include <map>
 #include <memory>
-#include <string>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 #include "shell/app.h"
+#include "shell/platform.h"
 
 namespace kestrova::shell {
-
-// One window and the web view in it, sharing a label.
-struct WindowEntry {
-  std::string label;
-  // The URL the window was created with; its web view's origin for local content.
-  core::Url start_url;
-  GtkWindow* window = nullptr;
-  WebKitWebView* web_view = nullptr;
-  NavigationHandler on_navigation;
-};
 
 struct MenuBar;
 class DesktopAppearance;
 
-struct Backend {
+struct Backend final : Platform {
   GtkApplication* application = nullptr;
-  // Made before any web view, so the sandbox and the stores apply to all.
+  // Made before any web view, so the sandbox, the stores and the schemes
+  // apply to all.
   WebKitWebContext* web_context = nullptr;
   // Built with the application, installed when it starts up.
   std::shared_ptr<MenuBar> menu_bar;
   // Keeps GTK's dark variant on the desktop's preference.
   std::shared_ptr<DesktopAppearance> appearance;
-  RunEventHandler handler;
-  bool launched = false;
-  std::map<std::string, std::unique_ptr<WindowEntry>, std::less<>> windows;
 
-  ~Backend();
+  Backend() = default;
+  Backend(const Backend&) = delete;
+  Backend& operator=(const Backend&) = delete;
+  ~Backend() override;
+
+  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& spec,
+                                            std::shared_ptr<WebView> web_view) override;
+  int run_loop() override;
+  void quit() override;
+  void show_about() override;
+  std::vector<MonitorInfo> monitors() const override;
+  std::optional<Point> cursor_position() const override;
 };
 
-// The window with `label`, or nullptr.
-WindowEntry* find_window(AppHandle& app, std::string_view label);
+Backend& backend_of(const AppHandle& app);
 
-// Delivers `event` to the run-event handler, if one is running.
-void deliver(AppHandle& app, RunEvent event);
+// A window of the application and the web view in it.
+struct WindowPeer final : NativeWindow {
+  GtkWindow* window = nullptr;
+  WebKitWebView* web_view = nullptr;
+
+  void present() override;
+  void close() override;
+  void destroy() override;
+  void minimize() override;
+  void toggle_maximized() override;
+  void toggle_full_screen() override;
+  WindowInfo info() const override;
+  Status start_dragging() override;
+};
+
+// The window labelled `label`, or nullptr.
+WindowPeer* find_window(const AppHandle& app, std::string_view label);
 
 // `area`, in GDK's logical units, in physical pixels at `scale`.
 Rect physical(const GdkRectangle& area, int scale);
 
-// Maximises `window`, or restores it when it is maximised.
-void toggle_maximized(GtkWindow* window);
+// The monitor as the page host describes it.
+MonitorInfo monitor_info(GdkMonitor* monitor);
 
 }  // namespace kestrova::shell

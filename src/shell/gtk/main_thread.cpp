@@ -1,6 +1,6 @@
-#include "shell/gtk/main_thread.h"
-
 #include <glib.h>
+
+#include "shell/platform.h"
 
 namespace kestrova::shell {
 

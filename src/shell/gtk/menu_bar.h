@@ -4,14 +4,14 @@
 #pragma once
 
 #include <memory>
+#include <string>
 
 #include "core/result.h"
 #include "shell/gtk/backend.h"
 
 namespace kestrova::shell {
 
-// Builds the menu bar from the settings' product name, version and
-// copyright. Start-up stops when this fails.
+// Builds the menu bar from the settings. Start-up stops when this fails.
 Result<std::shared_ptr<MenuBar>> build_menu_bar(const settings::AppSettings& settings);
 
 // Installs the built menu bar, its application actions and the accelerators
@@ -19,7 +19,7 @@ Result<std::shared_ptr<MenuBar>> build_menu_bar(const settings::AppSettings& set
 // before any window exists.
 void install_menu_bar(AppHandle& app);
 
-// Gives `entry`'s window the actions its menu items call.
-void add_window_menu_actions(AppHandle& app, WindowEntry& entry);
+// Gives the window `label` the actions its menu items call.
+void add_window_menu_actions(const AppHandle& app, GtkWindow* window, const std::string& label);
 
 }  // namespace kestrova::shell

@@ -1,11 +1,9 @@
 #include "shell/gtk/web_context.h"
 
-#include <unistd.h>
-
 #include <cerrno>
-#include <chrono>
 #include <memory>
 
+#include "shell/gtk/web_view.h"
 #include "shell/sqlite_store.h"
 #include "shell/startup.h"
 
@@ -16,19 +14,6 @@ using OwnedText = std::unique_ptr<gchar, decltype(&g_free)>;
 
 OwnedText user_folder(const gchar* base, const std::string& name) {
   return OwnedText(g_build_filename(base, name.c_str(), nullptr), &g_free);
-}
-
-// A damaged store would leave the engine without one; a fresh one in its
-// place keeps the next sign-in. One line on standard error says where the
-// old one went, or why it could not be moved.
-void set_aside_if_damaged(const gchar* file) {
-  const auto moved = set_aside_damaged_store(file, std::chrono::system_clock::now());
-  if (moved && !*moved) return;
-  const std::string line = "kestrova: " +
-                           (moved ? std::string(file) + " was damaged; kept as " + **moved
-                                  : moved.error().message) +
-                           "\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, line.data(), line.size());
 }
 
 // Nothing is ever saved: a download that starts anyway (a link with a
@@ -52,6 +37,7 @@ WebKitWebContext* create_web_context(const settings::AppSettings& settings) {
   g_object_unref(manager);
   // Must precede the first web process.
   webkit_web_context_set_sandbox_enabled(context, TRUE);
+  register_schemes(context);
   g_signal_connect(context, "download-started", G_CALLBACK(on_download_started), nullptr);
   return context;
 }

@@ -1,15 +1,11 @@
 #include "shell/gtk/web_view.h"
 
-#include <algorithm>
-#include <deque>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "shell/app_state.h"
-#include "shell/file_drop.h"
-#include "shell/gtk/page_bridge.h"
-#include "shell/side_button.h"
+#include "shell/bridge_names.h"
 #include "shell/web_content.h"
 
 // No handler is connected for "create", "close" or "web-process-terminated":
@@ -20,39 +16,69 @@
 namespace kestrova::shell {
 namespace {
 
-// A key press as the engine hands it back when the page left it unhandled.
-struct KeyPress {
-  guint32 time;
-  guint16 keycode;
-  guint keyval;
-  guint state;
-  friend bool operator==(const KeyPress&, const KeyPress&) = default;
-};
+constexpr const char* ShellWebViewKey = "kestrova-web-view";
 
-// What the web view's handlers share. Owned by the web view, which may
-// outlive its window's entry by a moment: the entry is looked up by label
-// when a navigation needs its handler, never held.
-struct WebViewState {
-  AppHandle app;
-  std::string label;
-  GtkWidget* widget;
-  PageLoadTracker loads;
-  // The button of a press that only activated the window: its release is
-  // kept from the page too.
-  std::optional<guint> activation_button;
-  ClickCounter clicks;
-  HeldButtons side_buttons;  // only back and forward: GDK's state has no bits for them
-  int side_click_count = 1;
-  FileDropSession drops;
-  std::deque<KeyPress> keys_offered_to_page;
-};
-
-constexpr const char* StateKey = "kestrova-web-view-state";
-constexpr std::size_t KeysRemembered = 64;
-
-WebViewState& state_of(gpointer web_view) {
-  return *static_cast<WebViewState*>(g_object_get_data(G_OBJECT(web_view), StateKey));
+WebView& shell_of(gpointer web_view) {
+  return **static_cast<std::shared_ptr<WebView>*>(g_object_get_data(G_OBJECT(web_view), ShellWebViewKey));
 }
+
+// What the shell does to the web view.
+class WebViewPeer final : public NativeWebView {
+ public:
+  explicit WebViewPeer(WebKitWebView* web_view) : web_view_(web_view) {}
+
+  void load(const core::Url& url) override { webkit_web_view_load_uri(web_view_, url.href().c_str()); }
+
+  void run_script(std::string script) override {
+    webkit_web_view_evaluate_javascript(web_view_, script.data(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+  }
+
+  void run_editing_command(EditingCommand command) override {
+    webkit_web_view_execute_editing_command(web_view_, editing_command_name(command));
+  }
+
+  void print(Respond respond) override {
+    auto* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(web_view_)));
+    g_object_ref(web_view_);
+    g_object_ref(window);
+    g_idle_add(run_print_dialog, new PrintJob{web_view_, window, std::move(respond)});
+  }
+
+ private:
+  struct PrintJob {
+    WebKitWebView* web_view;
+    GtkWindow* window;
+    Respond respond;
+  };
+
+  static const char* editing_command_name(EditingCommand command) {
+    switch (command) {
+      case EditingCommand::undo: return WEBKIT_EDITING_COMMAND_UNDO;
+      case EditingCommand::redo: return WEBKIT_EDITING_COMMAND_REDO;
+      case EditingCommand::cut: return WEBKIT_EDITING_COMMAND_CUT;
+      case EditingCommand::copy: return WEBKIT_EDITING_COMMAND_COPY;
+      case EditingCommand::paste: return WEBKIT_EDITING_COMMAND_PASTE;
+      case EditingCommand::select_all: return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+    }
+    return WEBKIT_EDITING_COMMAND_SELECT_ALL;
+  }
+
+  // The dialog runs its own loop; from an idle callback it does not run
+  // inside the engine's handling of the request.
+  static gboolean run_print_dialog(gpointer data) {
+    std::unique_ptr<PrintJob> job(static_cast<PrintJob*>(data));
+    WebKitPrintOperation* operation = webkit_print_operation_new(job->web_view);
+    webkit_print_operation_run_dialog(operation, job->window);
+    g_object_unref(operation);
+    g_object_unref(job->web_view);
+    g_object_unref(job->window);
+    job->respond(Reply::success(nullptr));
+    return G_SOURCE_REMOVE;
+  }
+
+  WebKitWebView* web_view_;
+};
 
 void apply_settings(WebKitWebView* web_view, const WebViewSettings& wanted) {
   WebKitSettings* settings = webkit_web_view_get_settings(web_view);
@@ -66,10 +92,27 @@ void apply_settings(WebKitWebView* web_view, const WebViewSettings& wanted) {
   webkit_settings_set_enable_webrtc(settings, wanted.peer_connections);
 }
 
-// Navigations are decided by decide_navigation with the window's handler. A
-// response the engine can show is shown, even one
-// marked as an attachment; for the others the engine's own answer stands: a
-// failed load, with the page before it still shown.
+// The page scripts, at document start in the main frame only.
+WebKitUserContentManager* content_manager(const WebView& web_view) {
+  WebKitUserContentManager* manager = webkit_user_content_manager_new();
+  for (const auto& text : web_view.page_scripts()) {
+    WebKitUserScript* script =
+        webkit_user_script_new(text.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+  }
+  return manager;
+}
+
+std::string_view uri_of(WebKitWebView* web_view) {
+  const gchar* uri = webkit_web_view_get_uri(web_view);
+  return uri ? uri : "";
+}
+
+// A response the engine can show is shown, even one marked as an
+// attachment; for the others the engine's own answer stands: a failed load,
+// with the page before it still shown.
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -79,14 +122,10 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
     webkit_policy_decision_use(decision);
     return TRUE;
   }
-  auto& state = state_of(web_view);
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  const WindowEntry* entry = find_window(state.app, state.label);
-  // A copy: the handler may close the window, and its entry with it.
-  const NavigationHandler handler = entry ? entry->on_navigation : NavigationHandler{};
-  if (entry && decide_navigation(uri ? uri : "", handler)) {
+  if (shell_of(web_view).navigation_allowed(uri ? uri : "")) {
     webkit_policy_decision_use(decision);
   } else {
     webkit_policy_decision_ignore(decision);
@@ -94,24 +133,25 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
   return TRUE;
 }
 
-void report_page_load(WebViewState& state, WebKitWebView* web_view, std::optional<PageLoadPhase> phase) {
-  const auto& handler = state.app.internals().page_load;
-  if (!phase || !handler) return;
-  const gchar* uri = webkit_web_view_get_uri(web_view);
-  auto url = core::parse_url(uri ? uri : "");
-  if (!url) return;
-  handler(state.app, PageLoadProgress{state.label, *phase, std::move(*url)});
-}
-
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
-  auto& state = state_of(web_view);
-  if (event == WEBKIT_LOAD_COMMITTED) report_page_load(state, web_view, state.loads.committed());
-  if (event == WEBKIT_LOAD_FINISHED) report_page_load(state, web_view, state.loads.finished());
+  if (event == WEBKIT_LOAD_COMMITTED) shell_of(web_view).page_committed(uri_of(web_view));
+  if (event == WEBKIT_LOAD_FINISHED) shell_of(web_view).page_finished(uri_of(web_view));
 }
 
 gboolean on_load_failed(WebKitWebView* web_view, WebKitLoadEvent, gchar*, GError*, gpointer) {
-  state_of(web_view).loads.failed();
+  shell_of(web_view).page_failed();
   return FALSE;  // the engine's own failure handling
+}
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer web_view) {
+  JSCValue* value = webkit_javascript_result_get_js_value(result);
+  std::optional<std::string> text;
+  if (jsc_value_is_string(value)) {
+    gchar* chars = jsc_value_to_string(value);
+    text = chars;
+    g_free(chars);
+  }
+  shell_of(web_view).script_message(text, uri_of(WEBKIT_WEB_VIEW(web_view)));
 }
 
 // The file chooser --------------------------------------------------------
@@ -185,17 +225,6 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
 
 // Mouse buttons -----------------------------------------------------------
 
-// A press on a window that is not active only activates it. A window manager
-// that activates windows on click does so before the press reaches us, and
-// then the press goes on to the page.
-bool only_activates(WebViewState& state, const GdkEventButton* event) {
-  auto* window = GTK_WINDOW(gtk_widget_get_toplevel(state.widget));
-  if (gtk_window_is_active(window)) return false;
-  state.activation_button = event->button;
-  gtk_window_present_with_time(window, event->time);
-  return true;
-}
-
 Modifiers modifiers_of(guint gdk_state) {
   // As the engine reports them on its own mouse events.
   return {.ctrl = (gdk_state & GDK_CONTROL_MASK) != 0,
@@ -204,63 +233,53 @@ Modifiers modifiers_of(guint gdk_state) {
           .meta = (gdk_state & GDK_META_MASK) != 0};
 }
 
-void send_side_button(WebViewState& state, const GdkEventButton* event, SideButton button, ButtonPhase phase) {
-  const bool down = phase == ButtonPhase::down;
-  (button == SideButton::back ? state.side_buttons.back : state.side_buttons.forward) = down;
-  if (down) {
-    gint double_click_time = 400;
-    gint double_click_distance = 5;
-    g_object_get(gtk_widget_get_settings(state.widget), "gtk-double-click-time", &double_click_time,
-                 "gtk-double-click-distance", &double_click_distance, nullptr);
-    state.side_click_count = state.clicks.count(
-        {event->button, event->time, event->x_root, event->y_root},
-        {static_cast<std::uint32_t>(double_click_time), static_cast<double>(double_click_distance)});
+PointerButtonReport::Kind kind_of(GdkEventType type) {
+  switch (type) {
+    case GDK_BUTTON_PRESS: return PointerButtonReport::Kind::press;
+    case GDK_BUTTON_RELEASE: return PointerButtonReport::Kind::release;
+    default: return PointerButtonReport::Kind::repeated_press;  // GDK_2BUTTON_PRESS, GDK_3BUTTON_PRESS
   }
-  HeldButtons held = state.side_buttons;
-  held.primary = (event->state & GDK_BUTTON1_MASK) != 0;
-  held.secondary = (event->state & GDK_BUTTON3_MASK) != 0;
-  held.auxiliary = (event->state & GDK_BUTTON2_MASK) != 0;
-  GtkWidget* toplevel = gtk_widget_get_toplevel(state.widget);
+}
+
+// The web view's top-left corner on the screen.
+Point view_on_screen(GtkWidget* web_view) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(web_view);
   gint origin_x = 0, origin_y = 0, inside_x = 0, inside_y = 0;
   gdk_window_get_origin(gtk_widget_get_window(toplevel), &origin_x, &origin_y);
-  gtk_widget_translate_coordinates(state.widget, toplevel, 0, 0, &inside_x, &inside_y);
-  origin_x += inside_x;
-  origin_y += inside_y;
-  const SideButtonEvent dom_event{.phase = phase,
-                                  .button = button,
-                                  .held = held,
-                                  .x = event->x_root - origin_x,
-                                  .y = event->y_root - origin_y,
-                                  .view_screen_x = origin_x,
-                                  .view_screen_y = origin_y,
-                                  .click_count = state.side_click_count,
-                                  .modifiers = modifiers_of(event->state)};
-  webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(state.widget), side_button_script(dom_event).c_str(), -1,
-                                      nullptr, nullptr, nullptr, nullptr, nullptr);
+  gtk_widget_translate_coordinates(web_view, toplevel, 0, 0, &inside_x, &inside_y);
+  return {origin_x + inside_x, origin_y + inside_y};
+}
+
+PointerButtonReport report_of(GtkWidget* web_view, const GdkEventButton* event) {
+  GtkWidget* toplevel = gtk_widget_get_toplevel(web_view);
+  gint double_click_time = 400;
+  gint double_click_distance = 5;
+  g_object_get(gtk_widget_get_settings(web_view), "gtk-double-click-time", &double_click_time,
+               "gtk-double-click-distance", &double_click_distance, nullptr);
+  return {.kind = kind_of(event->type),
+          .button = event->button,
+          .time_ms = event->time,
+          .window_active = gtk_window_is_active(GTK_WINDOW(toplevel)) != FALSE,
+          .screen_x = event->x_root,
+          .screen_y = event->y_root,
+          .view_on_screen = [web_view] { return view_on_screen(web_view); },
+          .held = {.primary = (event->state & GDK_BUTTON1_MASK) != 0,
+                   .secondary = (event->state & GDK_BUTTON3_MASK) != 0,
+                   .auxiliary = (event->state & GDK_BUTTON2_MASK) != 0},
+          .modifiers = modifiers_of(event->state),
+          .click_count = std::nullopt,
+          .click_rules = {static_cast<std::uint32_t>(double_click_time), static_cast<double>(double_click_distance)}};
 }
 
 // Connected before the engine's own handling, which a TRUE answer skips.
-gboolean on_button_press(GtkWidget* widget, GdkEventButton* event, gpointer) {
-  auto& state = state_of(widget);
-  if (event->type == GDK_BUTTON_PRESS && only_activates(state, event)) return TRUE;
-  if (state.activation_button == event->button) return TRUE;  // GDK's double-click report of it
-  const auto side = side_button_for_pointer_button(event->button);
-  if (!side) return FALSE;
-  // GDK reports a double or triple press after the plain one, already counted.
-  if (event->type == GDK_BUTTON_PRESS) send_side_button(state, event, *side, ButtonPhase::down);
-  return TRUE;
-}
-
-gboolean on_button_release(GtkWidget* widget, GdkEventButton* event, gpointer) {
-  auto& state = state_of(widget);
-  if (state.activation_button == event->button) {
-    state.activation_button.reset();
-    return TRUE;
+gboolean on_button(GtkWidget* web_view, GdkEventButton* event, gpointer) {
+  const auto answer = shell_of(web_view).pointer_buttons().report(report_of(web_view, event));
+  if (answer.activate_window) gtk_window_present_with_time(GTK_WINDOW(gtk_widget_get_toplevel(web_view)), event->time);
+  if (answer.script) {
+    webkit_web_view_evaluate_javascript(WEBKIT_WEB_VIEW(web_view), answer.script->c_str(), -1, nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
   }
-  const auto side = side_button_for_pointer_button(event->button);
-  if (!side) return FALSE;
-  send_side_button(state, event, *side, ButtonPhase::up);
-  return TRUE;
+  return answer.claimed ? TRUE : FALSE;
 }
 
 // Drags -------------------------------------------------------------------
@@ -269,40 +288,33 @@ constexpr const char* DragSignals[] = {"drag-motion", "drag-leave", "drag-drop",
 
 GdkAtom uri_list_target() { return gdk_atom_intern_static_string("text/uri-list"); }
 
-FileDropSession::DragId drag_id(GdkDragContext* context) { return reinterpret_cast<FileDropSession::DragId>(context); }
+FileDropRelay::DragId drag_id(GdkDragContext* context) { return reinterpret_cast<FileDropRelay::DragId>(context); }
 
 gboolean settle_drag_leave(gpointer web_view);
 
-void apply_drop_step(WebViewState& state, const FileDropSession::Step& step, GdkDragContext* context, guint time) {
-  if (const auto& emit = state.app.internals().emit_to_pages) {
-    for (const auto& event : step.events) {
-      emit(state.label, file_drop_event_name(event.kind), file_drop_payload(event));
-    }
-  }
-  if (step.fetch_paths) gtk_drag_get_data(state.widget, context, uri_list_target(), time);
-  if (step.finish_drop) gtk_drag_finish(context, TRUE, FALSE, time);
-  if (step.settle_leave_later) {
-    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, settle_drag_leave, g_object_ref(state.widget), g_object_unref);
+void apply(GtkWidget* web_view, const FileDropActs& acts, GdkDragContext* context, guint time) {
+  if (acts.fetch_paths) gtk_drag_get_data(web_view, context, uri_list_target(), time);
+  if (acts.finish_drop) gtk_drag_finish(context, TRUE, FALSE, time);
+  if (acts.settle_leave_later) {
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, settle_drag_leave, g_object_ref(web_view), g_object_unref);
   }
 }
 
 // GTK reports a leave before every drop; the drop, handled in the same
 // dispatch, cancels it.
 gboolean settle_drag_leave(gpointer web_view) {
-  auto& state = state_of(web_view);
-  apply_drop_step(state, state.drops.settle_leave(), nullptr, GDK_CURRENT_TIME);
+  apply(GTK_WIDGET(web_view), shell_of(web_view).drops().settle_leave(), nullptr, GDK_CURRENT_TIME);
   return G_SOURCE_REMOVE;
 }
 
-gboolean on_drag_motion(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
-  auto& state = state_of(widget);
+gboolean on_drag_motion(GtkWidget* web_view, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
   gdk_drag_status(context, GDK_ACTION_COPY, time);
   const bool offers_files = g_list_find(gdk_drag_context_list_targets(context), uri_list_target()) != nullptr;
-  apply_drop_step(state, state.drops.motion(drag_id(context), drop_position(x, y), offers_files), context, time);
+  apply(web_view, shell_of(web_view).drops().motion(drag_id(context), x, y, offers_files), context, time);
   return TRUE;
 }
 
-void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
+void on_drag_data_received(GtkWidget* web_view, GdkDragContext* context, gint, gint, GtkSelectionData* data, guint,
                            guint time, gpointer) {
   std::vector<std::string> paths;
   if (gchar** uris = gtk_selection_data_get_uris(data)) {
@@ -314,19 +326,16 @@ void on_drag_data_received(GtkWidget* widget, GdkDragContext* context, gint, gin
     }
     g_strfreev(uris);
   }
-  auto& state = state_of(widget);
-  apply_drop_step(state, state.drops.paths_received(drag_id(context), std::move(paths)), context, time);
+  apply(web_view, shell_of(web_view).drops().paths_received(drag_id(context), std::move(paths)), context, time);
 }
 
-gboolean on_drag_drop(GtkWidget* widget, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
-  auto& state = state_of(widget);
-  apply_drop_step(state, state.drops.drop(drag_id(context), drop_position(x, y)), context, time);
+gboolean on_drag_drop(GtkWidget* web_view, GdkDragContext* context, gint x, gint y, guint time, gpointer) {
+  apply(web_view, shell_of(web_view).drops().drop(drag_id(context), x, y), context, time);
   return TRUE;
 }
 
-void on_drag_leave(GtkWidget* widget, GdkDragContext* context, guint time, gpointer) {
-  auto& state = state_of(widget);
-  apply_drop_step(state, state.drops.leave(drag_id(context)), context, time);
+void on_drag_leave(GtkWidget* web_view, GdkDragContext* context, guint time, gpointer) {
+  apply(web_view, shell_of(web_view).drops().leave(drag_id(context)), context, time);
 }
 
 // Every drag over the web view is the shell's: the engine's own drop target
@@ -345,24 +354,20 @@ void claim_drags(WebKitWebView* web_view) {
 
 // Keys --------------------------------------------------------------------
 
-// A key press while the page has focus goes to the page first, and to the
-// window's shortcuts only when the page leaves it unhandled: the engine then
-// dispatches it again, and it comes back here.
+// A press the page leaves unhandled the engine dispatches again, and it
+// comes back here.
 gboolean on_window_key_press(GtkWidget* window, GdkEventKey* event, gpointer web_view) {
   if (gtk_window_get_focus(GTK_WINDOW(window)) != GTK_WIDGET(web_view)) return FALSE;
-  auto& state = state_of(web_view);
-  auto& offered = state.keys_offered_to_page;
-  const KeyPress press{event->time, event->hardware_keycode, event->keyval, event->state};
-  const auto returned = std::find(offered.begin(), offered.end(), press);
+  const OfferedKeys::Press press{event->time, event->hardware_keycode, event->keyval, event->state};
   auto* as_event = reinterpret_cast<GdkEvent*>(event);
-  if (returned == offered.end()) {
-    offered.push_back(press);
-    if (offered.size() > KeysRemembered) offered.pop_front();  // presses the page handled never come back
-    if (gtk_widget_event(GTK_WIDGET(web_view), as_event)) return TRUE;
-  } else {
-    offered.erase(offered.begin(), returned + 1);
-    // The engine marked the web view to pass this one on; let it.
-    gtk_widget_event(GTK_WIDGET(web_view), as_event);
+  switch (shell_of(web_view).offered_keys().offer(press)) {
+    case OfferedKeys::Route::to_page_first:
+      if (gtk_widget_event(GTK_WIDGET(web_view), as_event)) return TRUE;
+      break;
+    case OfferedKeys::Route::back_from_page:
+      // The engine marked the web view to pass this one on; let it.
+      gtk_widget_event(GTK_WIDGET(web_view), as_event);
+      break;
   }
   if (!gtk_window_activate_key(GTK_WINDOW(window), event)) gtk_bindings_activate_event(G_OBJECT(window), event);
   return TRUE;
@@ -370,14 +375,25 @@ gboolean on_window_key_press(GtkWidget* window, GdkEventKey* event, gpointer web
 
 }  // namespace
 
-WebKitWebView* create_web_view(AppHandle& app, WindowEntry& entry) {
-  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                                app.internals().backend->web_context, "user-content-manager",
-                                                page_content_manager(app, entry), nullptr));
-  install_page_bridge(app, entry, web_view);
-  auto* widget = GTK_WIDGET(web_view);
-  g_object_set_data_full(G_OBJECT(web_view), StateKey, new WebViewState{app, entry.label, widget},
-                         [](gpointer state) { delete static_cast<WebViewState*>(state); });
+std::shared_ptr<WebView> shell_web_view(WebKitWebView* web_view) {
+  auto* data = web_view ? static_cast<std::shared_ptr<WebView>*>(g_object_get_data(G_OBJECT(web_view), ShellWebViewKey))
+                        : nullptr;
+  return data ? *data : nullptr;
+}
+
+WebKitWebView* create_web_view(Backend& backend, GtkWindow* window, std::shared_ptr<WebView> shell) {
+  WebKitUserContentManager* manager = content_manager(*shell);
+  auto* web_view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", backend.web_context,
+                                                "user-content-manager", manager, nullptr));
+  // The web view holds its own reference now.
+  g_object_unref(manager);
+  shell->attach(std::make_unique<WebViewPeer>(web_view));
+  g_object_set_data_full(G_OBJECT(web_view), ShellWebViewKey, new std::shared_ptr<WebView>(std::move(shell)),
+                         [](gpointer data) { delete static_cast<std::shared_ptr<WebView>*>(data); });
+
+  const std::string message_signal = "script-message-received::" + std::string(MessageHandlerName);
+  g_signal_connect_object(manager, message_signal.c_str(), G_CALLBACK(on_script_message), web_view, GConnectFlags{});
+  webkit_user_content_manager_register_script_message_handler(manager, std::string(MessageHandlerName).c_str());
   apply_settings(web_view, PortalWebViewSettings);
   claim_drags(web_view);
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
@@ -386,10 +402,9 @@ WebKitWebView* create_web_view(AppHandle& app, WindowEntry& entry) {
   g_signal_connect(web_view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
-  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_button_press), nullptr);
-  g_signal_connect(web_view, "button-release-event", G_CALLBACK(on_button_release), nullptr);
-  g_signal_connect_object(entry.window, "key-press-event", G_CALLBACK(on_window_key_press), web_view,
-                          GConnectFlags{});
+  g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_button), nullptr);
+  g_signal_connect(web_view, "button-release-event", G_CALLBACK(on_button), nullptr);
+  g_signal_connect_object(window, "key-press-event", G_CALLBACK(on_window_key_press), web_view, GConnectFlags{});
   return web_view;
 }
 

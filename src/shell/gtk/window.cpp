@@ -1,7 +1,9 @@
 // Windows and their web views.
 #include <memory>
 
+#include "shell/app_life.h"
 #include "shell/app_state.h"
+#include "shell/commands/window_commands.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/web_view.h"
@@ -9,42 +11,30 @@
 namespace kestrova::shell {
 namespace {
 
+// A window's trampolines' user data: the application, whose state the
+// window keeps alive, and the window's label.
 struct WindowData {
   AppHandle app;
-  WindowEntry* entry;
+  std::string label;
 };
 
 void free_window_data(gpointer data, GClosure*) { delete static_cast<WindowData*>(data); }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* d = static_cast<WindowData*>(data);
-  deliver(d->app, run_event::WindowCloseRequested{d->entry->label});
-  return FALSE;  // nothing prevents closing
+  auto& [app, label] = *static_cast<WindowData*>(data);
+  return window_close_requested(app, label) ? FALSE : TRUE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) {
-  auto* d = static_cast<WindowData*>(data);
-  const std::string label = d->entry->label;
-  d->app.internals().backend->windows.erase(label);
-  deliver(d->app, run_event::WindowDestroyed{label});
+  auto& [app, label] = *static_cast<WindowData*>(data);
+  // Runs before GTK takes the window from the application: a hold taken now
+  // keeps the loop running once its last window has gone.
+  if (window_destroyed(app, label) == AfterWindowGone::keep_running) {
+    g_application_hold(G_APPLICATION(backend_of(app).application));
+  }
 }
 
 DisplayServer display_server(GdkDisplay* display);
-
-// The display a new window opens on: its kind, and the primary monitor's
-// scale and work area in physical pixels.
-Screen primary_screen(GtkWindow* window) {
-  GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
-  Screen screen{.server = display_server(display)};
-  GdkMonitor* monitor = gdk_display_get_primary_monitor(display);
-  if (!monitor) monitor = gdk_display_get_monitor(display, 0);
-  if (!monitor) return screen;
-  GdkRectangle area;
-  gdk_monitor_get_workarea(monitor, &area);
-  screen.scale = gdk_monitor_get_scale_factor(monitor);
-  screen.work_area_pixels = physical(area, screen.scale);
-  return screen;
-}
 
 // The height of the bars a realized application window shows above its
 // child at `width`: its menu bar, unless the desktop shell shows the menu
@@ -68,13 +58,79 @@ std::int32_t bars_height(GtkWindow* window, int width) {
   return bars.height;
 }
 
-}  // namespace
-
-Rect physical(const GdkRectangle& area, int scale) {
-  return {area.x * scale, area.y * scale, area.width * scale, area.height * scale};
+bool has_state(GtkWindow* window, GdkWindowState state) {
+  GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
+  return surface && (gdk_window_get_state(surface) & state);
 }
 
-void toggle_maximized(GtkWindow* window) {
+Theme desktop_theme() {
+  gboolean prefers_dark = FALSE;
+  gchar* name = nullptr;
+  g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &prefers_dark, "gtk-theme-name",
+               &name, nullptr);
+  const Theme theme = theme_from(prefers_dark, name ? name : "");
+  g_free(name);
+  return theme;
+}
+
+}  // namespace
+
+std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const WindowSpec& spec,
+                                                   std::shared_ptr<WebView> web_view) {
+  auto peer = std::make_shared<WindowPeer>();
+  peer->window = GTK_WINDOW(gtk_application_window_new(application));
+  gtk_window_set_title(peer->window, spec.title.c_str());
+  // The installed icon by its theme name; without it the window keeps the
+  // compiled-in default icon.
+  gtk_window_set_icon_name(peer->window, app.settings().identifier.c_str());
+  // The application window makes its menu bar when it is realized.
+  gtk_widget_realize(GTK_WIDGET(peer->window));
+  const WindowLayout layout =
+      window_layout({spec.inner_size, spec.min_inner_size, spec.max_inner_size},
+                    bars_height(peer->window, spec.inner_size.width), spec.centred,
+                    new_window_screen(display_server(gtk_widget_get_display(GTK_WIDGET(peer->window))), monitors()));
+  gtk_window_set_default_size(peer->window, layout.window.width, layout.window.height);
+  if (layout.max_window) {
+    // GTK adds to this what it draws around the content itself.
+    GdkGeometry hints{};
+    hints.max_width = layout.max_window->width;
+    hints.max_height = layout.max_window->height;
+    gtk_window_set_geometry_hints(peer->window, nullptr, &hints, GDK_HINT_MAX_SIZE);
+  }
+  if (layout.position) gtk_window_move(peer->window, layout.position->x, layout.position->y);
+
+  peer->web_view = create_web_view(*this, peer->window, std::move(web_view));
+  // The web view holds the minimum inner size; the window's minimum is that
+  // plus its bars, from the moment it is shown.
+  gtk_widget_set_size_request(GTK_WIDGET(peer->web_view), spec.min_inner_size.width, spec.min_inner_size.height);
+  gtk_container_add(GTK_CONTAINER(peer->window), GTK_WIDGET(peer->web_view));
+  gtk_widget_show(GTK_WIDGET(peer->web_view));
+  add_window_menu_actions(app, peer->window, spec.label);
+
+  g_signal_connect_data(peer->window, "delete-event", G_CALLBACK(on_delete_event), new WindowData{app, spec.label},
+                        free_window_data, GConnectFlags{});
+  g_signal_connect_data(peer->window, "destroy", G_CALLBACK(on_destroy), new WindowData{app, spec.label},
+                        free_window_data, GConnectFlags{});
+  return peer;
+}
+
+WindowPeer* find_window(const AppHandle& app, std::string_view label) {
+  return static_cast<WindowPeer*>(app.internals().windows.window(label).get());
+}
+
+void WindowPeer::present() {
+  gtk_widget_show(GTK_WIDGET(window));
+  gtk_window_present(window);
+}
+
+// The same path as the close button: delete-event, then destruction.
+void WindowPeer::close() { gtk_window_close(window); }
+
+void WindowPeer::destroy() { gtk_widget_destroy(GTK_WIDGET(window)); }
+
+void WindowPeer::minimize() { gtk_window_iconify(window); }
+
+void WindowPeer::toggle_maximized() {
   if (gtk_window_is_maximized(window)) {
     gtk_window_unmaximize(window);
   } else {
@@ -82,56 +138,62 @@ void toggle_maximized(GtkWindow* window) {
   }
 }
 
-Status AppHandle::create_window(const WindowSpec& window_spec) {
-  auto& backend = *internals().backend;
-  if (backend.windows.contains(window_spec.label)) {
-    return Error{"a window labelled " + window_spec.label + " already exists"};
+void WindowPeer::toggle_full_screen() {
+  if (has_state(window, GDK_WINDOW_STATE_FULLSCREEN)) {
+    gtk_window_unfullscreen(window);
+  } else {
+    gtk_window_fullscreen(window);
   }
+}
 
-  auto owned = std::make_unique<WindowEntry>();
-  WindowEntry* entry = owned.get();
-  entry->label = window_spec.label;
-  entry->start_url = window_spec.start_url;
-  entry->on_navigation = window_spec.on_navigation;
-  entry->window = GTK_WINDOW(gtk_application_window_new(backend.application));
-  gtk_window_set_title(entry->window, window_spec.title.c_str());
-  // The installed icon by its theme name; without it the window keeps the
-  // compiled-in default icon.
-  gtk_window_set_icon_name(entry->window, settings().identifier.c_str());
-  // The application window makes its menu bar when it is realized.
-  gtk_widget_realize(GTK_WIDGET(entry->window));
-  const WindowLayout layout = window_layout(
-      {window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size},
-      bars_height(entry->window, window_spec.inner_size.width), window_spec.centred, primary_screen(entry->window));
-  gtk_window_set_default_size(entry->window, layout.window.width, layout.window.height);
-  if (layout.max_window) {
-    // GTK adds to this what it draws around the content itself.
-    GdkGeometry hints{};
-    hints.max_width = layout.max_window->width;
-    hints.max_height = layout.max_window->height;
-    gtk_window_set_geometry_hints(entry->window, nullptr, &hints, GDK_HINT_MAX_SIZE);
+WindowInfo WindowPeer::info() const {
+  GtkWidget* widget = GTK_WIDGET(window);
+  const int scale = gtk_widget_get_scale_factor(widget);
+  WindowInfo info;
+  info.title = gtk_window_get_title(window) ? gtk_window_get_title(window) : "";
+  info.scale_factor = scale;
+  if (GdkWindow* surface_window = gtk_widget_get_window(widget)) {
+    GdkRectangle surface{0, 0, gdk_window_get_width(surface_window), gdk_window_get_height(surface_window)};
+    gdk_window_get_origin(surface_window, &surface.x, &surface.y);
+    GdkRectangle outer;
+    gdk_window_get_frame_extents(surface_window, &outer);
+    info.surface = physical(surface, scale);
+    info.outer = physical(outer, scale);
+    const GdkWindowState state = gdk_window_get_state(surface_window);
+    info.maximized = state & GDK_WINDOW_STATE_MAXIMIZED;
+    info.minimized = state & GDK_WINDOW_STATE_ICONIFIED;
+    info.fullscreen = state & GDK_WINDOW_STATE_FULLSCREEN;
+    info.always_on_top = state & GDK_WINDOW_STATE_ABOVE;
+    if (GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(widget), surface_window)) {
+      info.monitor = monitor_info(monitor);
+    }
   }
-  if (layout.position) gtk_window_move(entry->window, layout.position->x, layout.position->y);
+  GtkWidget* view = GTK_WIDGET(web_view);
+  GdkRectangle area{0, 0, gtk_widget_get_allocated_width(view), gtk_widget_get_allocated_height(view)};
+  gtk_widget_translate_coordinates(view, widget, 0, 0, &area.x, &area.y);
+  info.web_view = physical(area, scale);
+  info.focused = gtk_window_is_active(window);
+  info.visible = gtk_widget_get_visible(widget);
+  info.resizable = gtk_window_get_resizable(window);
+  info.decorated = gtk_window_get_decorated(window);
+  info.closable = gtk_window_get_deletable(window);
+  // GTK 3 leaves minimizing to the window manager and ties maximizing to
+  // resizing.
+  info.minimizable = true;
+  info.maximizable = info.resizable;
+  info.enabled = gtk_widget_get_sensitive(widget);
+  info.theme = desktop_theme();
+  return info;
+}
 
-  entry->web_view = create_web_view(*this, *entry);
-  // The web view holds the minimum inner size; the window's minimum is that
-  // plus its bars, from the moment it is shown.
-  gtk_widget_set_size_request(GTK_WIDGET(entry->web_view), window_spec.min_inner_size.width,
-                              window_spec.min_inner_size.height);
-  gtk_container_add(GTK_CONTAINER(entry->window), GTK_WIDGET(entry->web_view));
-  gtk_widget_show(GTK_WIDGET(entry->web_view));
-  add_window_menu_actions(*this, *entry);
-
-  g_signal_connect_data(entry->window, "delete-event", G_CALLBACK(on_delete_event),
-                        new WindowData{*this, entry}, free_window_data, GConnectFlags{});
-  g_signal_connect_data(entry->window, "destroy", G_CALLBACK(on_destroy), new WindowData{*this, entry},
-                        free_window_data, GConnectFlags{});
-  backend.windows.emplace(window_spec.label, std::move(owned));
-
-  // The empty window is on screen and focused before anything loads.
-  gtk_widget_show(GTK_WIDGET(entry->window));
-  gtk_window_present(entry->window);
-  webkit_web_view_load_uri(entry->web_view, window_spec.start_url.href().c_str());
+Status WindowPeer::start_dragging() {
+  GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(window)));
+  GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+  if (!pointer) return Error{"no pointer to drag with"};
+  int x = 0;
+  int y = 0;
+  gdk_device_get_position(pointer, nullptr, &x, &y);
+  gtk_window_begin_move_drag(window, GDK_BUTTON_PRIMARY, x, y, GDK_CURRENT_TIME);
   return Ok{};
 }
 

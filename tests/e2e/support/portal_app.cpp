@@ -21,7 +21,7 @@ PortalApp::PortalApp(TestPortal& portal, std::string start_path, std::optional<s
     return;
   }
   app_.emplace(std::move(*built));
-  auto& backend = *handle().internals().backend;
+  auto& backend = shell::backend_of(handle());
   webkit_web_context_allow_tls_certificate_for_host(backend.web_context, portal.certificate(),
                                                     std::string(TestPortal::Host).c_str());
   // What g_application_run does before its loop; the tests drive the loop.

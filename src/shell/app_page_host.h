@@ -1,14 +1,15 @@
-// The page host of the GTK backend: windows, monitors and pages by label.
+// The page host of an application: what page commands ask of its windows,
+// found by label, and of its platform.
 #pragma once
 
-#include "shell/gtk/backend.h"
+#include "shell/app.h"
 #include "shell/page_host.h"
 
 namespace kestrova::shell {
 
-class GtkPageHost : public PageHost {
+class AppPageHost final : public PageHost {
  public:
-  explicit GtkPageHost(const AppHandle& app) : app_(app) {}
+  explicit AppPageHost(const AppHandle& app) : app_(app) {}
 
   std::vector<std::string> window_labels() const override;
   std::optional<WindowInfo> window_info(std::string_view label) const override;
@@ -20,8 +21,6 @@ class GtkPageHost : public PageHost {
   void run_script(std::string_view label, std::string script) override;
 
  private:
-  WindowEntry* find(std::string_view label) const;
-
   WeakAppHandle app_;
 };
 

@@ -1,0 +1,119 @@
+// What the shell asks of a platform backend (shell/gtk, shell/mac). The shell
+// decides what happens; a backend only translates: each toolkit callback
+// becomes one call into the shell and the shell's answer one toolkit call.
+//
+// A backend provides:
+//  - start_backend (app_state.h), which makes the event loop, the web
+//    engine's context and the menu bar and sets AppState::platform;
+//  - on_main_thread, below;
+//  - a Platform, and a NativeWindow and NativeWebView for each window and its
+//    web view, made by Platform::make_window.
+// A backend calls:
+//  - app_life.h when the application or a window changes state;
+//  - app_menu_bar.h for its menu bar's model and, where the toolkit sends
+//    menu items to the application rather than along a responder chain,
+//    perform_menu_action;
+//  - the shell::WebView (web_view.h) it keeps with each native web view, for
+//    everything that web view's engine asks, including the requests of the
+//    shell's URL schemes, which it finishes through a SchemeTask.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/http.h"
+#include "core/result.h"
+#include "core/url.h"
+#include "shell/command.h"
+#include "shell/page_host.h"
+
+namespace kestrova::shell {
+
+class AppHandle;
+class WebView;
+struct WindowSpec;
+
+// Backend: runs `task` on the main thread, where toolkit and engine must be
+// used: at once when called there, else soon from the event loop. Safe from
+// any thread.
+void on_main_thread(std::function<void()> task);
+
+// The editing commands of the Edit menu, run in a web view.
+enum class EditingCommand { undo, redo, cut, copy, paste, select_all };
+
+// One window as the backend made it. Main thread only.
+class NativeWindow {
+ public:
+  virtual ~NativeWindow() = default;
+
+  // Shows the window, brings it to the front and gives it the focus.
+  virtual void present() = 0;
+  // Asks the window to close, as its close button does.
+  virtual void close() = 0;
+  // Destroys the window at once, asking nothing.
+  virtual void destroy() = 0;
+  virtual void minimize() = 0;
+  // Maximises (zooms) the window, or restores it when it is.
+  virtual void toggle_maximized() = 0;
+  virtual void toggle_full_screen() = 0;
+
+  // The window and its web view as they are now.
+  virtual WindowInfo info() const = 0;
+  // Moves the window with the pointer, as a drag of its title bar does.
+  virtual Status start_dragging() = 0;
+};
+
+// One web view as the backend made it. Main thread only.
+class NativeWebView {
+ public:
+  virtual ~NativeWebView() = default;
+
+  virtual void load(const core::Url& url) = 0;
+  // Runs `script` in the page the web view shows.
+  virtual void run_script(std::string script) = 0;
+  virtual void run_editing_command(EditingCommand command) = 0;
+  // Shows the print dialog for the page; answers when it closes.
+  virtual void print(Respond respond) = 0;
+};
+
+// A request of the web engine on one of the shell's URL schemes, as the
+// backend finishes it. The engine keeps a request until it is finished.
+// Main thread only; it may be released on any thread.
+class SchemeTask {
+ public:
+  virtual ~SchemeTask() = default;
+
+  virtual void finish(const core::HttpResponse& response) = 0;
+  // Finishes the request with a failure, so that the engine lets it go.
+  virtual void fail(std::string_view reason) = 0;
+};
+
+// The application-wide acts. Main thread only.
+class Platform {
+ public:
+  virtual ~Platform() = default;
+
+  // Makes the window `spec` describes, laid out by window_layout, with a web
+  // view in it for `web_view`: the backend attaches the web view's
+  // NativeWebView to it and keeps it exactly as long as the native web view
+  // lives. The window is not shown yet.
+  virtual std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& spec,
+                                                    std::shared_ptr<WebView> web_view) = 0;
+
+  // Runs the event loop until the application ends; its exit status.
+  virtual int run_loop() = 0;
+  // Ends the event loop: Quit.
+  virtual void quit() = 0;
+  // Shows the About panel of the menu bar, only ever one.
+  virtual void show_about() = 0;
+
+  virtual std::vector<MonitorInfo> monitors() const = 0;
+  // The pointer on the virtual screen, in physical pixels.
+  virtual std::optional<Point> cursor_position() const = 0;
+};
+
+}  // namespace kestrova::shell

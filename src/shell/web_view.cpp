@@ -1,0 +1,144 @@
+#include "shell/web_view.h"
+
+#include <algorithm>
+
+#include "assets/local_content.h"
+#include "shell/app_state.h"
+#include "shell/bridge_host.h"
+#include "shell/script_message.h"
+
+namespace kestrova::shell {
+namespace {
+
+// Drops go to the pages through the hook that is set when they are told,
+// so that whoever replaces it hears them.
+FileDropRelay::Emit emitter(const WeakAppHandle& weak_app, std::string label) {
+  return [weak_app, label = std::move(label)](std::string_view event, const nlohmann::json& payload) {
+    const auto app = weak_app.lock();
+    if (!app) return;
+    if (const auto& emit = app->internals().emit_to_pages) emit(label, event, payload);
+  };
+}
+
+}  // namespace
+
+WebView::WebView(AppHandle& app, std::string label, const core::Url& start_url)
+    : app_(app),
+      host_(bridge_host(app).weak_from_this()),
+      label_(std::move(label)),
+      window_origin_(assets::window_origin(start_url)),
+      drops_(emitter(app_, label_)) {}
+
+std::vector<std::string> WebView::page_scripts() const {
+  const auto app = app_.lock();
+  const auto host = host_.lock();
+  if (!app || !host) return {};
+  return host->page_scripts(*app, label_);
+}
+
+bool WebView::navigation_allowed(std::string_view address) const {
+  const auto app = app_.lock();
+  const auto* record = app ? app->internals().windows.find(label_) : nullptr;
+  if (!record) return false;
+  // A copy: the handler may close the window, and its record with it.
+  const NavigationHandler handler = record->on_navigation;
+  return decide_navigation(address, handler);
+}
+
+void WebView::page_committed(std::string_view url) {
+  // A new page has none of the old page's listeners or pending answers.
+  committed_url_ = url;
+  if (const auto host = host_.lock()) host->events().forget_page(label_);
+  report_page_load(loads_.committed(), url);
+}
+
+void WebView::page_finished(std::string_view url) { report_page_load(loads_.finished(), url); }
+
+void WebView::report_page_load(std::optional<PageLoadPhase> phase, std::string_view url) {
+  auto app = app_.lock();
+  if (!phase || !app) return;
+  const auto& handler = app->internals().page_load;
+  if (!handler) return;
+  auto parsed = core::parse_url(url);
+  if (!parsed) return;
+  handler(*app, PageLoadProgress{label_, *phase, std::move(*parsed)});
+}
+
+std::function<void(std::string)> WebView::script_runner() {
+  return [weak = weak_from_this()](std::string script) {
+    on_main_thread([weak, script = std::move(script)]() mutable {
+      const auto web_view = weak.lock();
+      if (web_view && web_view->native_) web_view->native_->run_script(std::move(script));
+    });
+  };
+}
+
+void WebView::script_message(const std::optional<std::string>& text, std::string_view active_url) {
+  const auto app = app_.lock();
+  const auto host = host_.lock();
+  if (!app || !host) return;
+  receive_script_message(text, script_message_url(committed_url_, active_url), host->source(*app, label_),
+                         host->handler(), script_runner());
+}
+
+void serve_local_content(const WebView* web_view, std::string_view url, SchemeTask& task) {
+  const auto host = web_view ? web_view->host_.lock() : nullptr;
+  if (!host) return task.fail(UnboundWebViewReason);
+  task.finish(assets::serve_local_request(host->settings().assets, url, web_view->window_origin_));
+}
+
+PendingPageRequest::PendingPageRequest(const AppHandle& app, std::weak_ptr<BridgeHost> host,
+                                       const std::shared_ptr<WebView>& web_view, core::HttpRequest head,
+                                       SchemeResponder respond)
+    : app_(app),
+      host_(std::move(host)),
+      web_view_(web_view),
+      label_(web_view->label()),
+      request_(std::move(head)),
+      respond_(std::move(respond)) {}
+
+std::size_t PendingPageRequest::wanted() const {
+  constexpr std::size_t Chunk = 64 * 1024;
+  const std::size_t read = request_.body.size();
+  return read > MaxPageRequestBytes ? 0 : std::min(Chunk, MaxPageRequestBytes + 1 - read);
+}
+
+bool PendingPageRequest::add_body(std::string_view bytes) {
+  request_.body.append(bytes);
+  return bytes.empty() || request_.body.size() > MaxPageRequestBytes;
+}
+
+void PendingPageRequest::serve() && {
+  const auto app = app_.lock();
+  const auto host = host_.lock();
+  // Dropping the responder fails the request.
+  if (!app || !host) return;
+  std::optional<RequestSource> source;
+  if (web_view_.lock()) source.emplace(host->source(*app, label_));
+  serve_request_scheme(std::move(request_), source, host->handler(), std::move(respond_));
+}
+
+std::optional<PendingPageRequest> receive_page_request(const std::shared_ptr<WebView>& web_view,
+                                                       core::HttpRequest head, std::shared_ptr<SchemeTask> task) {
+  auto host = web_view ? web_view->host_.lock() : nullptr;
+  const auto app = web_view ? web_view->app_.lock() : std::nullopt;
+  if (!host || !app) {
+    task->fail(UnboundWebViewReason);
+    return std::nullopt;
+  }
+  const std::weak_ptr<WebView> weak = web_view;
+  SchemeResponder respond(
+      [weak, task](core::HttpResponse response) {
+        on_main_thread([weak, task, response = std::move(response)] {
+          if (weak.lock()) task->finish(response);
+        });
+      },
+      [weak, task] {
+        on_main_thread([weak, task] {
+          if (weak.lock()) task->fail("the host does not answer this request");
+        });
+      });
+  return PendingPageRequest(*app, host, web_view, std::move(head), std::move(respond));
+}
+
+}  // namespace kestrova::shell

@@ -1,0 +1,290 @@
+// The application's life, its windows and its menu bar on a platform that
+// records what it is asked.
+#include "shell/app_life.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "fake_platform.h"
+#include "settings/app_settings.h"
+#include "shell/app_menu_bar.h"
+#include "shell/app_page_host.h"
+#include "shell/app_state.h"
+#include "shell/web_view.h"
+
+namespace kestrova::shell {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+// What the run-event handler heard, one line per event.
+std::string describe(const RunEvent& event) {
+  return std::visit(
+      [](const auto& e) -> std::string {
+        using E = std::decay_t<decltype(e)>;
+        if constexpr (std::is_same_v<E, run_event::Ready>) {
+          return "ready";
+        } else if constexpr (std::is_same_v<E, run_event::WindowCloseRequested>) {
+          return "close requested " + e.label;
+        } else if constexpr (std::is_same_v<E, run_event::WindowDestroyed>) {
+          return "destroyed " + e.label;
+        } else if constexpr (std::is_same_v<E, run_event::ExitRequested>) {
+          return "exit requested";
+        } else if constexpr (std::is_same_v<E, run_event::Exit>) {
+          return "exit";
+        } else if constexpr (std::is_same_v<E, run_event::Reopen>) {
+          return std::string("reopen ") + (e.has_visible_windows ? "visible" : "none");
+        } else {
+          std::string text = "opened";
+          for (const auto& url : e.urls) text += " " + url.href();
+          return text;
+        }
+      },
+      event);
+}
+
+WindowSpec window(std::string label, std::string url = "https://portal.example/login") {
+  return {.label = std::move(label),
+          .start_url = *core::parse_url(url),
+          .title = "Kestrova",
+          .inner_size = {1280, 840},
+          .min_inner_size = {960, 640},
+          .max_inner_size = std::nullopt,
+          .centred = true,
+          .on_navigation = nullptr};
+}
+
+// An application on the fake platform whose setup step opens `labels`, and
+// whose run-event handler records what it hears.
+class AppLifeTest : public ::testing::Test {
+ protected:
+  void build(std::vector<std::string> labels = {"main"}) {
+    Builder builder;
+    builder.setup([this, labels](AppHandle& app) -> Status {
+      ++setups_;
+      for (const auto& label : labels) {
+        if (auto made = app.create_window(window(label)); !made) return made;
+      }
+      return Ok{};
+    });
+    auto built = builder.build(settings::app_settings());
+    ASSERT_TRUE(built) << built.error().message;
+    app_.emplace(std::move(*built));
+    handle().internals().handler = [this](AppHandle&, RunEvent& event) {
+      heard_.push_back(describe(event));
+      if (auto* exit = std::get_if<run_event::ExitRequested>(&event)) exit->prevent = prevent_exit_;
+    };
+  }
+
+  AppHandle& handle() { return app_->handle(); }
+  FakePlatform& platform() { return fake_platform(handle()); }
+
+  std::optional<App> app_;
+  int setups_ = 0;
+  bool prevent_exit_ = false;
+  std::vector<std::string> heard_;
+};
+
+TEST_F(AppLifeTest, TheFirstActivationRunsTheSetupOnceThenReadyLaterOnesBringTheWindowsForward) {
+  build({"main", "second"});
+  activated(handle());
+  EXPECT_EQ(setups_, 1);
+  EXPECT_THAT(heard_, ElementsAre("ready"));
+  // Each window is on screen and focused before its web view loads.
+  EXPECT_THAT(platform().log, ElementsAre("make main", "present main", "load main https://portal.example/login",
+                                          "make second", "present second",
+                                          "load second https://portal.example/login"));
+
+  heard_.clear();
+  platform().log.clear();
+  activated(handle());
+  EXPECT_EQ(setups_, 1) << "a second launch makes nothing new";
+  EXPECT_THAT(heard_, ElementsAre("reopen visible"));
+  EXPECT_THAT(platform().log, ElementsAre("present main", "present second"));
+}
+
+TEST_F(AppLifeTest, ASecondLaunchWithNoWindowOpenOpensNone) {
+  build({});
+  activated(handle());
+  activated(handle());
+  EXPECT_THAT(heard_, ElementsAre("ready", "reopen none"));
+  EXPECT_THAT(platform().log, IsEmpty());
+}
+
+TEST_F(AppLifeTest, AFailedSetupStopsStartUp) {
+  Builder builder;
+  builder.setup([](AppHandle&) -> Status { return Error{"no window for you"}; });
+  auto app = builder.build(settings::app_settings());
+  ASSERT_TRUE(app);
+  EXPECT_DEATH(activated(app->handle()), "Failed to setup app: error encountered during setup hook: no window for you");
+}
+
+TEST_F(AppLifeTest, LabelsAreUniqueAndARefusedWindowIsNeverMade) {
+  build();
+  activated(handle());
+  platform().log.clear();
+  const auto again = handle().create_window(window("main", "https://elsewhere.example/"));
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error().message, "a window labelled main already exists");
+  EXPECT_THAT(platform().log, IsEmpty());
+  EXPECT_THAT(handle().internals().windows.labels(), ElementsAre("main"));
+}
+
+TEST_F(AppLifeTest, ClosingTheLastWindowRequestsTheExitWhichTheHandlerMayPrevent) {
+  const struct {
+    const char* what;
+    std::vector<std::string> open;
+    bool prevent;
+    std::vector<std::string> heard;
+    AfterWindowGone after;
+  } cases[] = {
+      {"the last window", {"main"}, false,
+       {"close requested main", "destroyed main", "exit requested"}, AfterWindowGone::exit},
+      {"prevented", {"main"}, true, {"close requested main", "destroyed main", "exit requested"},
+       AfterWindowGone::keep_running},
+      {"another window stays open", {"main", "second"}, false, {"close requested main", "destroyed main"},
+       AfterWindowGone::carry_on},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_.reset();
+    heard_.clear();
+    build(c.open);
+    prevent_exit_ = c.prevent;
+    activated(handle());
+    heard_.clear();
+    fake_window(handle(), "main").close();
+    EXPECT_EQ(heard_, c.heard);
+    EXPECT_THAT(platform().after_gone, ElementsAre(c.after));
+    EXPECT_EQ(handle().internals().windows.find("main"), nullptr);
+  }
+}
+
+TEST_F(AppLifeTest, AfterTheLoopTheHandlerHearsNothingMoreAndTheWindowsGoQuietly) {
+  build({"main", "second"});
+  activated(handle());
+  heard_.clear();
+  platform().log.clear();
+  // Quit while both windows are open.
+  platform().loop = [this] {
+    perform_menu_action(handle(), menu::MenuAction::terminate, std::nullopt);
+    return 0;
+  };
+  EXPECT_EQ(app_->run_until_exit(handle().internals().handler), 0);
+  EXPECT_THAT(heard_, ElementsAre("exit"));
+  EXPECT_TRUE(handle().internals().windows.empty());
+  EXPECT_THAT(platform().log, ElementsAre("run", "quit", "destroy main", "destroy second"));
+  EXPECT_FALSE(handle().internals().handler);
+}
+
+TEST_F(AppLifeTest, RunUntilExitHearsEverythingUntilTheLastWindowGoes) {
+  build();
+  platform().loop = [this] {
+    activated(handle());
+    fake_window(handle(), "main").close();
+    return 0;
+  };
+  EXPECT_EQ(app_->run_until_exit([this](AppHandle&, RunEvent& event) { heard_.push_back(describe(event)); }), 0);
+  EXPECT_THAT(heard_, ElementsAre("ready", "close requested main", "destroyed main", "exit requested", "exit"));
+}
+
+TEST_F(AppLifeTest, ReopenAndOpenedUrlsAreToldAndChangeNothing) {
+  build();
+  activated(handle());
+  heard_.clear();
+  platform().log.clear();
+  EXPECT_TRUE(reopened(handle(), true));
+  EXPECT_FALSE(reopened(handle(), false));
+  opened(handle(), {*core::parse_url("https://a.example/x"), *core::parse_url("mailto:a@b.example")});
+  opened(handle(), {});
+  EXPECT_THAT(heard_, ElementsAre("reopen visible", "reopen none", "opened https://a.example/x mailto:a@b.example",
+                                  "opened"));
+  EXPECT_THAT(platform().log, IsEmpty());
+}
+
+TEST_F(AppLifeTest, MenuItemsActOnTheirWindowOrTheApplication) {
+  using menu::MenuAction;
+  const struct {
+    MenuAction action;
+    std::optional<std::string> window;
+    std::vector<std::string> log;
+  } cases[] = {
+      {MenuAction::about, std::nullopt, {"about"}},
+      {MenuAction::hide, std::nullopt, {"minimize main", "minimize second"}},
+      {MenuAction::terminate, std::nullopt, {"quit"}},
+      {MenuAction::toggle_full_screen, "second", {"toggle full screen second"}},
+      {MenuAction::perform_miniaturize, "main", {"minimize main"}},
+      {MenuAction::perform_zoom, "main", {"toggle maximized main"}},
+      {MenuAction::undo, "main", {"undo main"}},
+      {MenuAction::redo, "main", {"redo main"}},
+      {MenuAction::cut, "second", {"cut second"}},
+      {MenuAction::copy, "main", {"copy main"}},
+      {MenuAction::paste, "main", {"paste main"}},
+      {MenuAction::select_all, "main", {"select all main"}},
+      {MenuAction::perform_close, "second", {"close second", "destroy second"}},
+      // The window has gone since.
+      {MenuAction::perform_zoom, "second", {}},
+      {MenuAction::copy, "second", {}},
+      {MenuAction::copy, std::nullopt, {}},
+      {MenuAction::none, "main", {}},
+  };
+  build({"main", "second"});
+  activated(handle());
+  for (const auto& c : cases) {
+    platform().log.clear();
+    perform_menu_action(handle(), c.action, c.window);
+    EXPECT_EQ(platform().log, c.log) << static_cast<int>(c.action) << " in " << c.window.value_or("no window");
+  }
+}
+
+TEST(MenuBarModel, TheSettingsNameTheMenuAndTheAboutPanelShowsNameAndVersionOnly) {
+  const auto model = menu_bar_model(settings::app_settings(), "Kestrova & Co");
+  ASSERT_EQ(model.menu.submenus.size(), 6u);
+  EXPECT_EQ(model.menu.submenus.front().title, "Kestrova");
+  EXPECT_EQ(model.menu.submenus.front().items.front().title, "About Kestrova & Co");
+  menu::AboutPanelInfo about;
+  about.name = "Kestrova";
+  about.version = "0.1.0";
+  EXPECT_EQ(model.about, about);
+  EXPECT_EQ(menu_bar_model(settings::app_settings(), std::nullopt).menu.submenus.front().items.front().title,
+            "About");
+}
+
+TEST_F(AppLifeTest, ThePageHostFindsWindowsByLabel) {
+  build({"main", "second"});
+  activated(handle());
+  platform().screens = {MonitorInfo{.name = "one", .area = {0, 0, 1920, 1080}, .primary = true}};
+  platform().cursor = Point{12, 34};
+  fake_window(handle(), "second").shown.title = "Second";
+  AppPageHost host(handle());
+  platform().log.clear();
+
+  EXPECT_THAT(host.window_labels(), ElementsAre("main", "second"));
+  ASSERT_TRUE(host.window_info("second"));
+  EXPECT_EQ(host.window_info("second")->title, "Second");
+  EXPECT_FALSE(host.window_info("third"));
+  EXPECT_EQ(host.monitors(), platform().screens);
+  EXPECT_EQ(host.cursor_position(), (Point{12, 34}));
+  EXPECT_TRUE(host.toggle_maximize("main"));
+  EXPECT_TRUE(host.start_dragging("second"));
+  host.run_script("main", "1 + 1");
+  EXPECT_THAT(platform().log, ElementsAre("toggle maximized main", "drag second", "script main"));
+  EXPECT_THAT(fake_web_view(handle(), "main").scripts, ElementsAre("1 + 1"));
+
+  std::vector<Reply> printed;
+  host.print("main", [&](Reply reply) { printed.push_back(std::move(reply)); });
+  ASSERT_EQ(fake_web_view(handle(), "main").prints.size(), 1u);
+  fake_web_view(handle(), "main").prints.front()(Reply::success(nullptr));
+
+  const auto dropped = host.toggle_maximize("third");
+  ASSERT_FALSE(dropped);
+  EXPECT_EQ(dropped.error().message, "window not found: third");
+  EXPECT_EQ(host.start_dragging("third").error().message, "window not found: third");
+  host.print("third", [&](Reply reply) { printed.push_back(std::move(reply)); });
+  EXPECT_EQ(printed, (std::vector<Reply>{Reply::success(nullptr), Reply::failure("webview not found: third")}));
+  host.run_script("third", "lost");
+}
+
+}  // namespace
+}  // namespace kestrova::shell

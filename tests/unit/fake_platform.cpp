@@ -1,0 +1,123 @@
+#include "fake_platform.h"
+
+#include <mutex>
+#include <thread>
+
+#include "shell/app_state.h"
+#include "shell/web_view.h"
+
+namespace kestrova::shell {
+namespace {
+
+const std::thread::id MainThread = std::this_thread::get_id();
+
+struct PostedTasks {
+  std::mutex mutex;
+  std::vector<std::function<void()>> tasks;
+};
+
+PostedTasks& posted() {
+  static PostedTasks tasks;
+  return tasks;
+}
+
+std::string edit_name(EditingCommand command) {
+  switch (command) {
+    case EditingCommand::undo: return "undo";
+    case EditingCommand::redo: return "redo";
+    case EditingCommand::cut: return "cut";
+    case EditingCommand::copy: return "copy";
+    case EditingCommand::paste: return "paste";
+    case EditingCommand::select_all: return "select all";
+  }
+  return "?";
+}
+
+}  // namespace
+
+void on_main_thread(std::function<void()> task) {
+  if (std::this_thread::get_id() == MainThread) return task();
+  const std::lock_guard lock(posted().mutex);
+  posted().tasks.push_back(std::move(task));
+}
+
+void run_posted_tasks() {
+  std::vector<std::function<void()>> tasks;
+  {
+    const std::lock_guard lock(posted().mutex);
+    tasks.swap(posted().tasks);
+  }
+  for (auto& task : tasks) task();
+}
+
+Status start_backend(AppHandle& app) {
+  app.internals().platform = std::make_shared<FakePlatform>();
+  return Ok{};
+}
+
+void FakeWebView::load(const core::Url& url) { platform_.log.push_back("load " + label_ + " " + url.href()); }
+
+void FakeWebView::run_script(std::string script) {
+  platform_.log.push_back("script " + label_);
+  scripts.push_back(std::move(script));
+}
+
+void FakeWebView::run_editing_command(EditingCommand command) {
+  platform_.log.push_back(edit_name(command) + " " + label_);
+}
+
+void FakeWebView::print(Respond respond) {
+  platform_.log.push_back("print " + label_);
+  prints.push_back(std::move(respond));
+}
+
+void FakeWindow::present() { platform_.log.push_back("present " + label_); }
+
+void FakeWindow::close() {
+  platform_.log.push_back("close " + label_);
+  auto app = app_.lock();
+  if (app && window_close_requested(*app, label_)) destroy();
+}
+
+void FakeWindow::destroy() {
+  // The shell forgets the window while it goes.
+  const auto self = shared_from_this();
+  platform_.log.push_back("destroy " + label_);
+  web_view_.reset();
+  if (auto app = app_.lock()) platform_.after_gone.push_back(window_destroyed(*app, label_));
+}
+
+void FakeWindow::minimize() { platform_.log.push_back("minimize " + label_); }
+void FakeWindow::toggle_maximized() { platform_.log.push_back("toggle maximized " + label_); }
+void FakeWindow::toggle_full_screen() { platform_.log.push_back("toggle full screen " + label_); }
+
+Status FakeWindow::start_dragging() {
+  platform_.log.push_back("drag " + label_);
+  return Ok{};
+}
+
+std::shared_ptr<NativeWindow> FakePlatform::make_window(const AppHandle& app, const WindowSpec& spec,
+                                                        std::shared_ptr<WebView> web_view) {
+  log.push_back("make " + spec.label);
+  web_view->attach(std::make_unique<FakeWebView>(*this, spec.label));
+  auto window = std::make_shared<FakeWindow>(*this, app, spec.label, std::move(web_view));
+  window->shown.title = spec.title;
+  return window;
+}
+
+int FakePlatform::run_loop() {
+  log.push_back("run");
+  return loop ? loop() : 0;
+}
+
+FakePlatform& fake_platform(const AppHandle& app) { return static_cast<FakePlatform&>(*app.internals().platform); }
+
+FakeWindow& fake_window(const AppHandle& app, std::string_view label) {
+  return static_cast<FakeWindow&>(*app.internals().windows.window(label));
+}
+
+FakeWebView& fake_web_view(const AppHandle& app, std::string_view label) {
+  return static_cast<FakeWebView&>(*app.internals().windows.web_view(label)->native());
+}
+
+}  // namespace kestrova::shell

@@ -1,0 +1,92 @@
+// A platform for unit tests of the shell: no toolkit, but windows and web
+// views that do what the shell asks of them the way a toolkit would (a
+// window asked to close asks the shell, then goes) and record it all. The
+// test's thread is the main thread; tasks posted from other threads wait
+// for run_posted_tasks.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "shell/app.h"
+#include "shell/app_life.h"
+#include "shell/platform.h"
+
+namespace kestrova::shell {
+
+class FakePlatform;
+
+class FakeWebView final : public NativeWebView {
+ public:
+  FakeWebView(FakePlatform& platform, std::string label) : platform_(platform), label_(std::move(label)) {}
+
+  void load(const core::Url& url) override;
+  void run_script(std::string script) override;
+  void run_editing_command(EditingCommand command) override;
+  void print(Respond respond) override;
+
+  std::vector<std::string> scripts;
+  std::vector<Respond> prints;
+
+ private:
+  FakePlatform& platform_;
+  std::string label_;
+};
+
+class FakeWindow final : public NativeWindow, public std::enable_shared_from_this<FakeWindow> {
+ public:
+  FakeWindow(FakePlatform& platform, const AppHandle& app, std::string label, std::shared_ptr<WebView> web_view)
+      : platform_(platform), app_(app), label_(std::move(label)), web_view_(std::move(web_view)) {}
+
+  void present() override;
+  // As a toolkit does: asks the shell, then destroys the window.
+  void close() override;
+  // As a toolkit does: the web view goes with the window, the shell is told.
+  void destroy() override;
+  void minimize() override;
+  void toggle_maximized() override;
+  void toggle_full_screen() override;
+  WindowInfo info() const override { return shown; }
+  Status start_dragging() override;
+
+  WindowInfo shown;
+
+ private:
+  FakePlatform& platform_;
+  WeakAppHandle app_;
+  std::string label_;
+  // As the native web view keeps it: until the window goes.
+  std::shared_ptr<WebView> web_view_;
+};
+
+class FakePlatform final : public Platform {
+ public:
+  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& spec,
+                                            std::shared_ptr<WebView> web_view) override;
+  int run_loop() override;
+  void quit() override { log.push_back("quit"); }
+  void show_about() override { log.push_back("about"); }
+  std::vector<MonitorInfo> monitors() const override { return screens; }
+  std::optional<Point> cursor_position() const override { return cursor; }
+
+  // What the windows and web views were asked, in order: "present main", ...
+  std::vector<std::string> log;
+  // What the shell answered when each window went.
+  std::vector<AfterWindowGone> after_gone;
+  // What the event loop does while it runs; its result is the exit status.
+  std::function<int()> loop;
+  std::vector<MonitorInfo> screens;
+  std::optional<Point> cursor;
+};
+
+FakePlatform& fake_platform(const AppHandle& app);
+FakeWindow& fake_window(const AppHandle& app, std::string_view label);
+FakeWebView& fake_web_view(const AppHandle& app, std::string_view label);
+
+// Runs the tasks other threads posted to the main thread.
+void run_posted_tasks();
+
+}  // namespace kestrova::shell

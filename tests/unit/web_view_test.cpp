@@ -1,0 +1,290 @@
+// One web view's side of the shell: navigations, page loads, page requests
+// on both routes, and the liveness of their answers.
+#include "shell/web_view.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "fake_platform.h"
+#include "settings/app_settings.h"
+#include "shell/app_state.h"
+#include "shell/bridge_host.h"
+#include "shell/bridge_names.h"
+#include "shell/page_request.h"
+
+namespace kestrova::shell {
+namespace {
+
+using nlohmann::json;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+constexpr std::string_view Portal = "https://portal.example/login";
+constexpr std::string_view LocalPage = "kestrova://localhost/index.html";
+const std::string Callback = "window[\"__KESTROVA_INTERNALS__\"].run_callback";
+
+// Finishes a request by writing down how.
+class RecordingTask final : public SchemeTask {
+ public:
+  explicit RecordingTask(std::vector<std::string>& log) : log_(log) {}
+  void finish(const core::HttpResponse& response) override {
+    log_.push_back(std::to_string(response.status) + " " + response.body);
+  }
+  void fail(std::string_view reason) override { log_.push_back("failed: " + std::string(reason)); }
+
+ private:
+  std::vector<std::string>& log_;
+};
+
+// The application with one window "main" on the portal, whose navigation
+// handler lets the portal's pages load, and an application command "keep"
+// that keeps its answer for the test to give.
+class WebViewTest : public ::testing::Test {
+ protected:
+  WebViewTest() {
+    Builder builder;
+    builder.commands({{"keep", [this](const CommandCall&, Respond respond) { kept_ = std::move(respond); }}});
+    builder.setup([this](AppHandle& app) {
+      return app.create_window({.label = "main",
+                                .start_url = *core::parse_url(Portal),
+                                .title = "Kestrova",
+                                .inner_size = {1280, 840},
+                                .min_inner_size = {960, 640},
+                                .max_inner_size = std::nullopt,
+                                .centred = true,
+                                .on_navigation = [this](const core::Url& url) {
+                                  asked_.push_back(url.href());
+                                  if (close_when_asked_) fake_window(handle(), "main").close();
+                                  return url.host == "portal.example";
+                                }});
+    });
+    app_.emplace(std::move(*builder.build(settings::app_settings())));
+    activated(handle());
+    view_ = handle().internals().windows.web_view("main");
+  }
+
+  AppHandle& handle() { return app_->handle(); }
+  std::vector<std::string>& scripts() { return fake_web_view(handle(), "main").scripts; }
+
+  // The web view goes with its window; the test lets go of it too.
+  void close_window() {
+    fake_window(handle(), "main").close();
+    view_.reset();
+  }
+
+  json message(std::string cmd) {
+    return {{"cmd", std::move(cmd)},
+            {"callback", 11},
+            {"error", 22},
+            {"payload", json::object()},
+            {std::string(KeyField), handle_key()}};
+  }
+  std::string handle_key() { return handle().internals().invoke_key->text(); }
+
+  core::HttpRequest post(std::string command, std::string origin = "kestrova://localhost") {
+    return {"POST",
+            "ipc://localhost/" + command,
+            {{std::string(KeyHeader), handle_key()},
+             {"Origin", std::move(origin)},
+             {std::string(CallbackHeader), "1"},
+             {std::string(ErrorHeader), "2"},
+             {"Content-Type", "application/json"}},
+            ""};
+  }
+
+  std::optional<PendingPageRequest> receive(core::HttpRequest head) {
+    return receive_page_request(view_, std::move(head), std::make_shared<RecordingTask>(finished_));
+  }
+
+  std::optional<App> app_;
+  std::shared_ptr<WebView> view_;
+  std::vector<std::string> asked_;
+  bool close_when_asked_ = false;
+  Respond kept_;
+  std::vector<std::string> finished_;
+};
+
+TEST_F(WebViewTest, NavigationsAreDecidedByTheWindowsHandlerWhileTheWindowIsThere) {
+  asked_.clear();
+  const struct {
+    std::string address;
+    bool allowed;
+  } cases[] = {
+      {"https://portal.example/next", true},
+      {"https://elsewhere.example/", false},
+      // The parser rejects these: refused without asking the window.
+      {"https://exa mple.com/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(view_->navigation_allowed(c.address), c.allowed) << c.address;
+  EXPECT_THAT(asked_, ElementsAre("https://portal.example/next", "https://elsewhere.example/"));
+
+  // A handler that closes its own window while it decides.
+  close_when_asked_ = true;
+  EXPECT_TRUE(view_->navigation_allowed("https://portal.example/bye"));
+  EXPECT_EQ(handle().internals().windows.find("main"), nullptr);
+  EXPECT_FALSE(view_->navigation_allowed("https://portal.example/next")) << "no window, no navigation";
+  EXPECT_EQ(asked_.size(), 3u);
+}
+
+TEST_F(WebViewTest, PageLoadsAreToldToTheHookAndANewPageDropsTheOldPagesListeners) {
+  std::vector<std::string> told;
+  handle().internals().page_load = [&](AppHandle&, const PageLoadProgress& progress) {
+    told.push_back(progress.label + (progress.phase == PageLoadPhase::started ? " started " : " finished ") +
+                   progress.url.href());
+  };
+  auto& events = bridge_host(handle()).events();
+  events.listen("main", "file-drop:drop", 5);
+  ASSERT_EQ(events.listener_count(), 1u);
+
+  view_->page_committed("https://portal.example/one");
+  EXPECT_EQ(events.listener_count(), 0u);
+  view_->page_finished("https://portal.example/one");
+  view_->page_committed("https://portal.example/archive.zip");
+  view_->page_failed();
+  view_->page_finished("https://portal.example/archive.zip");
+  view_->page_committed("not a URL");
+  EXPECT_THAT(told, ElementsAre("main started https://portal.example/one", "main finished https://portal.example/one",
+                                "main started https://portal.example/archive.zip"));
+}
+
+TEST_F(WebViewTest, ScriptMessagesAreJudgedByThePageAndAnsweredInIt) {
+  scripts().clear();
+  view_->page_committed(Portal);
+  view_->script_message(message("plugin:app|version").dump(), Portal);
+  view_->script_message("{not json", Portal);
+  view_->script_message(std::nullopt, Portal);
+  ASSERT_EQ(scripts().size(), 2u);
+  EXPECT_EQ(scripts()[0], Callback + "(22, \"Command plugin:app|version not allowed by ACL\")");
+  EXPECT_TRUE(scripts()[1].starts_with("console.error(")) << scripts()[1];
+
+  // The local page committed, a portal page loading: judged as the portal's.
+  scripts().clear();
+  view_->page_committed(LocalPage);
+  view_->script_message(message("plugin:app|version").dump(), Portal);
+  ASSERT_EQ(scripts().size(), 1u);
+  EXPECT_EQ(scripts()[0], Callback + "(22, \"Command plugin:app|version not allowed by ACL\")");
+}
+
+TEST_F(WebViewTest, AnAnswerFromAnyThreadReachesThePageOnlyWhileTheWebViewLives) {
+  view_->page_committed(LocalPage);
+  scripts().clear();
+  view_->script_message(message("keep").dump(), LocalPage);
+  ASSERT_TRUE(kept_);
+  std::thread([respond = std::exchange(kept_, nullptr)] { respond(Reply::success("late")); }).join();
+  EXPECT_THAT(scripts(), IsEmpty()) << "not before the main thread runs it";
+  run_posted_tasks();
+  EXPECT_THAT(scripts(), ElementsAre(Callback + "(11, \"late\")"));
+
+  view_->script_message(message("keep").dump(), LocalPage);
+  ASSERT_TRUE(kept_);
+  std::weak_ptr<WebView> gone = view_;
+  close_window();
+  ASSERT_TRUE(gone.expired());
+  fake_platform(handle()).log.clear();
+  kept_(Reply::success("too late"));
+  kept_ = nullptr;
+  EXPECT_THAT(fake_platform(handle()).log, IsEmpty());
+}
+
+TEST_F(WebViewTest, LocalContentIsServedForTheWebViewsOriginAndRefusedToOthers) {
+  RecordingTask task(finished_);
+  serve_local_content(nullptr, "kestrova://localhost/", task);
+  EXPECT_THAT(finished_, ElementsAre("failed: no bound web view"));
+
+  struct Finished final : SchemeTask {
+    core::HttpResponse response;
+    void finish(const core::HttpResponse& r) override { response = r; }
+    void fail(std::string_view) override { ADD_FAILURE() << "failed"; }
+  } served;
+  serve_local_content(view_.get(), "kestrova://localhost/", served);
+  EXPECT_EQ(served.response.status, 200);
+  EXPECT_EQ(core::find_header(served.response.headers, "Access-Control-Allow-Origin"), "https://portal.example");
+}
+
+TEST_F(WebViewTest, PageRequestsFromNoServedWebViewFailAtOnce) {
+  EXPECT_FALSE(receive_page_request(nullptr, post("keep"), std::make_shared<RecordingTask>(finished_)));
+  EXPECT_THAT(finished_, ElementsAre("failed: no bound web view"));
+}
+
+TEST_F(WebViewTest, APageRequestsBodyIsReadInChunksToOneBytePastTheLimit) {
+  auto pending = receive(post("keep"));
+  ASSERT_TRUE(pending);
+  EXPECT_EQ(pending->wanted(), 64u * 1024);
+  EXPECT_FALSE(pending->add_body(std::string(MaxPageRequestBytes - 10, ' ')));
+  EXPECT_EQ(pending->wanted(), 11u);
+  EXPECT_FALSE(pending->add_body(std::string(10, ' ')));
+  EXPECT_EQ(pending->wanted(), 1u);
+  EXPECT_TRUE(pending->add_body("x")) << "one past the limit is enough to refuse it";
+  std::move(*pending).serve();
+  EXPECT_THAT(finished_, ElementsAre("500 " + too_large_text("request body")));
+
+  finished_.clear();
+  auto small = receive(post("plugin:app|version", std::string(Portal)));
+  ASSERT_TRUE(small);
+  EXPECT_FALSE(small->add_body("{}"));
+  EXPECT_TRUE(small->add_body("")) << "the end";
+  std::move(*small).serve();
+  EXPECT_THAT(finished_, ElementsAre("200 \"Command plugin:app|version not allowed by ACL\""));
+}
+
+TEST_F(WebViewTest, APageRequestsAnswerOrFailureReachesTheEngineOnlyWhileTheWebViewLives) {
+  // Answered later, from another thread.
+  auto pending = receive(post("keep"));
+  std::move(*pending).serve();
+  ASSERT_TRUE(kept_);
+  std::thread([respond = std::exchange(kept_, nullptr)] { respond(Reply::success("late")); }).join();
+  EXPECT_THAT(finished_, IsEmpty());
+  run_posted_tasks();
+  EXPECT_THAT(finished_, ElementsAre("200 \"late\""));
+
+  // Never served: the engine is told to let it go.
+  finished_.clear();
+  receive(post("keep")).reset();
+  EXPECT_THAT(finished_, ElementsAre("failed: the host does not answer this request"));
+
+  // The web view goes first: nothing reaches the engine, answer or failure.
+  finished_.clear();
+  auto answered = receive(post("keep"));
+  std::move(*answered).serve();
+  auto unserved = receive(post("keep"));
+  close_window();
+  kept_(Reply::success("too late"));
+  kept_ = nullptr;
+  unserved.reset();
+  EXPECT_THAT(finished_, IsEmpty());
+}
+
+TEST_F(WebViewTest, APageRequestServedAfterItsWebViewWentIsAnsweredToNoOne) {
+  auto pending = receive(post("keep"));
+  close_window();
+  std::move(*pending).serve();
+  EXPECT_FALSE(kept_) << "no command runs for a web view that has gone";
+  EXPECT_THAT(finished_, IsEmpty());
+}
+
+TEST_F(WebViewTest, DragsAreToldThroughTheHookOfTheMomentWithTheLabel) {
+  std::vector<std::string> emitted;
+  handle().internals().emit_to_pages = [&](std::string_view label, std::string_view event, const json& payload) {
+    emitted.push_back(std::string(label) + " " + std::string(event) + " " + payload.dump());
+  };
+  EXPECT_EQ(view_->drops().motion(1, 3.5, 4, false), FileDropActs{});
+  EXPECT_EQ(view_->drops().drop(1, 5, 6), (FileDropActs{.finish_drop = true}));
+  EXPECT_THAT(emitted, ElementsAre("main file-drop:enter {\"paths\":[],\"position\":{\"x\":3,\"y\":4}}",
+                                   "main file-drop:drop {\"paths\":[],\"position\":{\"x\":5,\"y\":6}}"));
+}
+
+TEST_F(WebViewTest, PageScriptsCarryTheLabelAndTheKey) {
+  const auto scripts = view_->page_scripts();
+  ASSERT_GE(scripts.size(), 6u);
+  const auto has = [&](std::string_view text) {
+    return std::any_of(scripts.begin(), scripts.end(), [&](const std::string& s) { return s.find(text) != s.npos; });
+  };
+  EXPECT_TRUE(has(handle_key()));
+  EXPECT_TRUE(has("\"main\""));
+}
+
+}  // namespace
+}  // namespace kestrova::shell
