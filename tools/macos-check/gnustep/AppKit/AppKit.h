@@ -21,6 +21,7 @@ enum {
   NSEventTypeFlagsChanged API_AVAILABLE(macos(10.12)) = NSFlagsChanged,
   NSEventTypeOtherMouseDown API_AVAILABLE(macos(10.12)) = NSOtherMouseDown,
   NSEventTypeOtherMouseUp API_AVAILABLE(macos(10.12)) = NSOtherMouseUp,
+  NSEventTypeApplicationDefined API_AVAILABLE(macos(10.12)) = NSApplicationDefined,
 };
 
 enum : NSEventMask {
@@ -89,6 +90,16 @@ typedef NS_ENUM(NSInteger, NSWindowTabbingMode) {
 @property NSWindowTabbingMode tabbingMode API_AVAILABLE(macos(10.12));
 @property(readonly, strong) NSAppearance* effectiveAppearance API_AVAILABLE(macos(10.14));
 @end
+
+@interface NSScreen (KestrovaMacOS)
+@property(readonly, copy) NSString* localizedName API_AVAILABLE(macos(10.15));
+@end
+
+// GNUstep declares these without the version that brought them to macOS.
+@interface NSAppearance (KestrovaMacOS)
+- (NSAppearanceName)bestMatchFromAppearancesWithNames:(NSArray*)appearances API_AVAILABLE(macos(10.14));
+@end
+extern NSAppearanceName const NSAppearanceNameDarkAqua API_AVAILABLE(macos(10.14));
 
 // GNUstep's returns id<NSMenuItem>; Apple's the class.
 @interface NSMenuItem (KestrovaMacOS)

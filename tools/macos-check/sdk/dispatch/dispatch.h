@@ -40,6 +40,7 @@ dispatch_source_t dispatch_source_create(dispatch_source_type_t type, uintptr_t 
     __attribute__((availability(macos, introduced = 10.6)));
 void dispatch_source_set_event_handler(dispatch_source_t source, dispatch_block_t handler)
     __attribute__((availability(macos, introduced = 10.6)));
+void dispatch_source_cancel(dispatch_source_t source) __attribute__((availability(macos, introduced = 10.6)));
 void dispatch_resume(dispatch_object_t object) __attribute__((availability(macos, introduced = 10.6)));
 
 }
