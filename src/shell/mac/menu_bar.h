@@ -8,6 +8,7 @@
 
 #include "core/result.h"
 #include "menu/app_menu.h"
+#include "shell/app.h"
 
 namespace kestrova::shell::mac {
 
@@ -20,8 +21,10 @@ std::optional<std::string> running_application_name();
 // the menu bar as its main menu, then the Window submenu as its windows
 // menu and the Help submenu as its help menu. Every menu enables its items
 // itself (all of them, always), and the Services item carries the system's
-// Services menu. Fails, installing nothing, when the model does not have
-// the submenus build_app_menu makes. On the main thread only.
-Status install_menu_bar(const menu::AppMenu& model);
+// Services menu. Each item sends its standard action along the responder
+// chain, except About, which the shell carries out for `app`. Fails,
+// installing nothing, when the model does not have the submenus
+// build_app_menu makes. On the main thread only.
+Status install_menu_bar(const menu::AppMenu& model, const AppHandle& app);
 
 }  // namespace kestrova::shell::mac

@@ -3,59 +3,31 @@
 #include <cstddef>
 #include <utility>
 
+#include "shell/app_menu_bar.h"
+#import "shell/mac/backend.h"
 #import "shell/mac/text.h"
 
-using kestrova::menu::AboutPanelInfo;
-using kestrova::shell::mac::ns_string;
-
-// Its own target: shows the standard About panel with what `info` holds, or
-// the panel's defaults when it holds nothing.
+// Its own target: About is the shell's menu action.
 @interface KestrovaAboutMenuItem : NSMenuItem
-- (instancetype)initWithTitle:(NSString*)title about:(std::optional<AboutPanelInfo>)info;
+- (instancetype)initWithTitle:(NSString*)title app:(const kestrova::shell::AppHandle&)app;
 @end
 
 @implementation KestrovaAboutMenuItem {
-  std::optional<AboutPanelInfo> info_;
+  std::optional<kestrova::shell::WeakAppHandle> app_;
 }
 
-- (instancetype)initWithTitle:(NSString*)title about:(std::optional<AboutPanelInfo>)info {
+- (instancetype)initWithTitle:(NSString*)title app:(const kestrova::shell::AppHandle&)app {
   if ((self = [super initWithTitle:title action:@selector(showAboutPanel:) keyEquivalent:@""])) {
-    info_ = std::move(info);
+    app_.emplace(app);
     [self setTarget:self];
   }
   return self;
 }
 
 - (void)showAboutPanel:(id)sender {
-  NSApplication* application = [NSApplication sharedApplication];
-  if (!info_) {
-    [application orderFrontStandardAboutPanel:sender];
-    return;
+  if (auto app = app_->lock()) {
+    kestrova::shell::perform_menu_action(*app, kestrova::menu::MenuAction::about, std::nullopt);
   }
-  // One entry per field the panel shows, in the panel's order. Authors,
-  // comments, license and website have no place in it.
-  constexpr std::size_t MostEntries = 6;
-  id keys[MostEntries];
-  id values[MostEntries];
-  std::size_t count = 0;
-  auto add = [&](id key, id value) {
-    keys[count] = key;
-    values[count] = value;
-    ++count;
-  };
-  if (info_->name) add(NSAboutPanelOptionApplicationName, ns_string(*info_->name));
-  if (info_->version) add(NSAboutPanelOptionApplicationVersion, ns_string(*info_->version));
-  if (info_->build_version) add(NSAboutPanelOptionVersion, ns_string(*info_->build_version));
-  // No public constant names the copyright key.
-  if (info_->copyright) add(@"Copyright", ns_string(*info_->copyright));
-  if (info_->icon && [application applicationIconImage] != nil) {
-    add(NSAboutPanelOptionApplicationIcon, [application applicationIconImage]);
-  }
-  if (info_->credits) {
-    add(NSAboutPanelOptionCredits, [[NSAttributedString alloc] initWithString:ns_string(*info_->credits)]);
-  }
-  NSDictionary* options = [[NSDictionary alloc] initWithObjects:values forKeys:keys count:count];
-  [application orderFrontStandardAboutPanelWithOptions:options];
 }
 
 @end
@@ -102,12 +74,12 @@ NSEventModifierFlags modifier_mask(const menu::Modifiers& modifiers) {
   return mask;
 }
 
-NSMenuItem* make_item(const menu::StandardMenuItem& item) {
+NSMenuItem* make_item(const menu::StandardMenuItem& item, const AppHandle& app) {
   if (item.kind == StandardItemKind::separator) return [NSMenuItem separatorItem];
   NSString* title = ns_string(item.title);
   NSMenuItem* made = nil;
   if (item.kind == StandardItemKind::about) {
-    made = [[KestrovaAboutMenuItem alloc] initWithTitle:title about:item.about];
+    made = [[KestrovaAboutMenuItem alloc] initWithTitle:title app:app];
   } else {
     made = [[NSMenuItem alloc] initWithTitle:title
                                       action:action_selector(item.action)
@@ -131,10 +103,10 @@ NSMenu* make_menu(NSString* title) {
   return menu;
 }
 
-NSMenu* make_submenu(const menu::Submenu& submenu, NSMenu* menu_bar) {
+NSMenu* make_submenu(const menu::Submenu& submenu, NSMenu* menu_bar, const AppHandle& app) {
   NSString* title = ns_string(submenu.title);
   NSMenu* menu = make_menu(title);
-  for (const menu::StandardMenuItem& item : submenu.items) [menu addItem:make_item(item)];
+  for (const menu::StandardMenuItem& item : submenu.items) [menu addItem:make_item(item, app)];
   NSMenuItem* holder = [[NSMenuItem alloc] initWithTitle:title action:nullptr keyEquivalent:@""];
   [holder setEnabled:submenu.enabled];
   [holder setSubmenu:menu];
@@ -150,7 +122,7 @@ std::optional<std::string> running_application_name() {
   return utf8(name);
 }
 
-Status install_menu_bar(const menu::AppMenu& model) {
+Status install_menu_bar(const menu::AppMenu& model, const AppHandle& app) {
   if (model.submenus.size() != SubmenuCount) {
     return Error{"the menu model does not have the application, File, Edit, View, Window and Help menus"};
   }
@@ -158,7 +130,7 @@ Status install_menu_bar(const menu::AppMenu& model) {
   NSMenu* windows = nil;
   NSMenu* help = nil;
   for (std::size_t i = 0; i < model.submenus.size(); ++i) {
-    NSMenu* menu = make_submenu(model.submenus[i], menu_bar);
+    NSMenu* menu = make_submenu(model.submenus[i], menu_bar, app);
     if (i == WindowSubmenu) windows = menu;
     if (i == HelpSubmenu) help = menu;
   }
@@ -167,6 +139,37 @@ Status install_menu_bar(const menu::AppMenu& model) {
   [application setWindowsMenu:windows];
   [application setHelpMenu:help];
   return Ok{};
+}
+
+// The standard About panel, of which AppKit shows only ever one, with what
+// the model's About item holds: AppKit's defaults, from the bundle, fill the
+// rest.
+void Backend::show_about() {
+  NSApplication* application = [NSApplication sharedApplication];
+  // One entry per field the panel shows, in the panel's order. Authors,
+  // comments, license and website have no place in it.
+  constexpr std::size_t MostEntries = 6;
+  id keys[MostEntries];
+  id values[MostEntries];
+  std::size_t count = 0;
+  auto add = [&](id key, id value) {
+    keys[count] = key;
+    values[count] = value;
+    ++count;
+  };
+  if (about.name) add(NSAboutPanelOptionApplicationName, ns_string(*about.name));
+  if (about.version) add(NSAboutPanelOptionApplicationVersion, ns_string(*about.version));
+  if (about.build_version) add(NSAboutPanelOptionVersion, ns_string(*about.build_version));
+  // No public constant names the copyright key.
+  if (about.copyright) add(@"Copyright", ns_string(*about.copyright));
+  if (about.icon && [application applicationIconImage] != nil) {
+    add(NSAboutPanelOptionApplicationIcon, [application applicationIconImage]);
+  }
+  if (about.credits) {
+    add(NSAboutPanelOptionCredits, [[NSAttributedString alloc] initWithString:ns_string(*about.credits)]);
+  }
+  NSDictionary* options = [[NSDictionary alloc] initWithObjects:values forKeys:keys count:count];
+  [application orderFrontStandardAboutPanelWithOptions:options];
 }
 
 }  // namespace kestrova::shell::mac

@@ -1,22 +1,19 @@
 #import "shell/mac/navigation_delegate.h"
 
-#include <optional>
-#include <utility>
+#include <memory>
+#include <string>
 
 #import "shell/mac/text.h"
-#include "shell/web_content.h"
+#import "shell/mac/web_view.h"
+#include "shell/web_view.h"
 
-using kestrova::shell::PageLoadPhase;
+namespace {
 
-@implementation KestrovaNavigationDelegate {
-  kestrova::shell::mac::NavigationHooks hooks_;
-  kestrova::shell::PageLoadTracker loads_;
-}
+std::string url_of(WKWebView* web_view) { return kestrova::shell::mac::utf8([[web_view URL] absoluteString]); }
 
-- (instancetype)initWithHooks:(kestrova::shell::mac::NavigationHooks)hooks {
-  if ((self = [super init])) hooks_ = std::move(hooks);
-  return self;
-}
+}  // namespace
+
+@implementation KestrovaNavigationDelegate
 
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationAction:(WKNavigationAction*)navigationAction
@@ -29,11 +26,11 @@ using kestrova::shell::PageLoadPhase;
       return;
     }
   }
+  // A web view the shell does not serve navigates nowhere.
+  const std::shared_ptr<kestrova::shell::WebView> shell = kestrova::shell::mac::shell_web_view(webView);
   const std::string address = kestrova::shell::mac::utf8([[[navigationAction request] URL] absoluteString]);
-  const kestrova::shell::NavigationHandler handler =
-      hooks_.navigation_handler ? hooks_.navigation_handler() : kestrova::shell::NavigationHandler{};
-  decisionHandler(kestrova::shell::decide_navigation(address, handler) ? WKNavigationActionPolicyAllow
-                                                                      : WKNavigationActionPolicyCancel);
+  decisionHandler(shell && shell->navigation_allowed(address) ? WKNavigationActionPolicyAllow
+                                                              : WKNavigationActionPolicyCancel);
 }
 
 // Allowed whether or not WebKit can show it: the download answer is for a
@@ -44,21 +41,22 @@ using kestrova::shell::PageLoadPhase;
   decisionHandler(WKNavigationResponsePolicyAllow);
 }
 
-- (void)reportPageLoad:(std::optional<PageLoadPhase>)phase of:(WKWebView*)webView {
-  if (!phase || !hooks_.page_load) return;
-  hooks_.page_load(*phase, kestrova::shell::mac::utf8([[webView URL] absoluteString]));
-}
-
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
-  [self reportPageLoad:loads_.committed() of:webView];
+  if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) shell->page_committed(url_of(webView));
 }
 
 - (void)webView:(WKWebView*)webView didFinishNavigation:(WKNavigation*)navigation {
-  [self reportPageLoad:loads_.finished() of:webView];
+  if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) shell->page_finished(url_of(webView));
 }
 
 - (void)webView:(WKWebView*)webView didFailNavigation:(WKNavigation*)navigation withError:(NSError*)error {
-  loads_.failed();
+  if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) shell->page_failed();
+}
+
+- (void)webView:(WKWebView*)webView
+    didFailProvisionalNavigation:(WKNavigation*)navigation
+                       withError:(NSError*)error {
+  if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) shell->page_failed();
 }
 
 // Implemented, and empty, so that WebKit does not reload the page by itself:

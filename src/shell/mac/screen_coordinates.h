@@ -1,29 +1,40 @@
 // AppKit's global coordinates start at the bottom-left corner of the primary
-// display with y growing upward; the shell's (shell/geometry.h) start at its
-// top-left corner with y growing downward. The conversion between the two
-// lives here, and the primary display as window placement sees it.
+// display, y growing upward, in points; the shell's (shell/geometry.h) start
+// at its top-left corner, y growing downward. Here the shell's conversion,
+// flip_vertically over the primary display's height, is applied to AppKit's
+// displays, windows and pointer.
 #pragma once
 
 #import <AppKit/AppKit.h>
 
+#include <cstdint>
 #include <optional>
+#include <vector>
 
 #include "shell/geometry.h"
 
 namespace kestrova::shell::mac {
 
-// The primary display, CGMainDisplayID's: the one with the menu bar, which
-// AppKit lists first. Nil when AppKit knows no display.
-NSScreen* primary_screen();
+// `rect` rounded to whole points, with the same origin.
+Rect whole_points(NSRect rect);
 
-// The primary display for placing a window: its scale and its visible frame
-// (the screen without the menu bar and the Dock) in physical pixels, origin
-// top left. Nothing when there is no display.
-std::optional<Screen> placement_screen();
-
-// A point in global coordinates, from the shell's top-left origin to
-// AppKit's bottom-left origin, and back.
-NSPoint appkit_point(double x, double y);
+// A rectangle or point in global points, from AppKit's origin to the
+// shell's; and a rectangle back.
+Rect top_left_rect(NSRect appkit);
 NSPoint top_left_point(NSPoint appkit);
+NSRect appkit_rect(Rect top_left);
+
+// A display's scale factor as a whole number, as the shell counts physical
+// pixels: Macs have 1 or 2; no display counts as 1.
+std::int32_t scale_of(NSScreen* screen);
+
+// The display as the page host describes it. The first display AppKit lists
+// is the primary one, CGMainDisplayID's: the one with the menu bar.
+MonitorInfo monitor_info(NSScreen* screen);
+std::vector<MonitorInfo> monitors();
+
+// The pointer on the virtual screen in physical pixels, at the scale of the
+// display it is on; nothing when AppKit knows no display.
+std::optional<Point> cursor_position();
 
 }  // namespace kestrova::shell::mac

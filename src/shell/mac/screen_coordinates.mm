@@ -3,41 +3,76 @@
 #include <algorithm>
 #include <cmath>
 
+#import "shell/mac/text.h"
+
 namespace kestrova::shell::mac {
 namespace {
 
-// Where y = 0 lies in the shell's coordinates: the primary display's top.
-CGFloat primary_top() {
-  NSScreen* screen = primary_screen();
-  return screen != nil ? NSMaxY([screen frame]) : 0;
-}
-
-std::int32_t pixels(CGFloat points, std::int32_t scale) {
-  return static_cast<std::int32_t>(std::lround(points * scale));
-}
-
-}  // namespace
+std::int32_t whole(CGFloat points) { return static_cast<std::int32_t>(std::lround(points)); }
 
 NSScreen* primary_screen() {
   NSArray* screens = [NSScreen screens];
   return [screens count] > 0 ? [screens objectAtIndex:0] : nil;
 }
 
-std::optional<Screen> placement_screen() {
+// Where y = 0 lies in the shell's coordinates: the primary display's top.
+CGFloat primary_height() {
   NSScreen* screen = primary_screen();
-  if (screen == nil) return std::nullopt;
-  // Macs have whole scale factors (1 or 2); anything else is taken as 1.
-  const auto scale = std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround([screen backingScaleFactor])));
-  const NSRect visible = [screen visibleFrame];
-  const NSPoint top_left = top_left_point(NSMakePoint(NSMinX(visible), NSMaxY(visible)));
-  return Screen{.server = DisplayServer::other,
-                .scale = scale,
-                .work_area_pixels = {pixels(top_left.x, scale), pixels(top_left.y, scale),
-                                     pixels(NSWidth(visible), scale), pixels(NSHeight(visible), scale)}};
+  return screen != nil ? NSMaxY([screen frame]) : 0;
 }
 
-NSPoint appkit_point(double x, double y) { return NSMakePoint(x, primary_top() - y); }
+}  // namespace
 
-NSPoint top_left_point(NSPoint appkit) { return NSMakePoint(appkit.x, primary_top() - appkit.y); }
+Rect whole_points(NSRect rect) {
+  return {whole(NSMinX(rect)), whole(NSMinY(rect)), whole(NSWidth(rect)), whole(NSHeight(rect))};
+}
+
+Rect top_left_rect(NSRect appkit) { return flip_vertically(whole_points(appkit), whole(primary_height())); }
+
+NSPoint top_left_point(NSPoint appkit) {
+  return NSMakePoint(appkit.x, flip_vertically(appkit.y, primary_height()));
+}
+
+NSRect appkit_rect(Rect top_left) {
+  const Rect flipped = flip_vertically(top_left, whole(primary_height()));
+  return NSMakeRect(flipped.x, flipped.y, flipped.width, flipped.height);
+}
+
+std::int32_t scale_of(NSScreen* screen) {
+  return screen != nil ? std::max<std::int32_t>(1, whole([screen backingScaleFactor])) : 1;
+}
+
+MonitorInfo monitor_info(NSScreen* screen) {
+  const std::int32_t scale = scale_of(screen);
+  std::optional<std::string> name;
+  if (@available(macOS 10.15, *)) {
+    if (NSString* localized = [screen localizedName]) name = utf8(localized);
+  }
+  return {.name = std::move(name),
+          .area = to_physical(top_left_rect([screen frame]), scale),
+          .work_area = to_physical(top_left_rect([screen visibleFrame]), scale),
+          .scale_factor = static_cast<double>(scale),
+          .primary = screen == primary_screen()};
+}
+
+std::vector<MonitorInfo> monitors() {
+  std::vector<MonitorInfo> all;
+  for (NSScreen* screen in [NSScreen screens]) all.push_back(monitor_info(screen));
+  return all;
+}
+
+std::optional<Point> cursor_position() {
+  NSScreen* under = primary_screen();
+  if (under == nil) return std::nullopt;
+  const NSPoint at = [NSEvent mouseLocation];
+  for (NSScreen* screen in [NSScreen screens]) {
+    if (NSPointInRect(at, [screen frame])) {
+      under = screen;
+      break;
+    }
+  }
+  const NSPoint top_left = top_left_point(at);
+  return to_physical(Point{whole(top_left.x), whole(top_left.y)}, scale_of(under));
+}
 
 }  // namespace kestrova::shell::mac

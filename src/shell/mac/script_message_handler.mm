@@ -1,27 +1,24 @@
 #import "shell/mac/script_message_handler.h"
 
-#include <utility>
+#include <memory>
+#include <optional>
+#include <string>
 
 #import "shell/mac/text.h"
+#import "shell/mac/web_view.h"
+#include "shell/web_view.h"
 
-@implementation KestrovaScriptMessageHandler {
-  kestrova::shell::mac::ScriptMessageReceiver receiver_;
-}
-
-- (instancetype)initWithReceiver:(kestrova::shell::mac::ScriptMessageReceiver)receiver {
-  if ((self = [super init])) receiver_ = std::move(receiver);
-  return self;
-}
+@implementation KestrovaScriptMessageHandler
 
 - (void)userContentController:(WKUserContentController*)userContentController
       didReceiveScriptMessage:(WKScriptMessage*)message {
   WKWebView* web_view = [message webView];
-  if (!receiver_ || web_view == nil) return;
+  const std::shared_ptr<kestrova::shell::WebView> shell = kestrova::shell::mac::shell_web_view(web_view);
+  if (!shell) return;
   std::optional<std::string> text;
   id body = [message body];
   if ([body isKindOfClass:[NSString class]]) text = kestrova::shell::mac::utf8(body);
-  NSURL* frame_url = [[[message frameInfo] request] URL];
-  receiver_(web_view, std::move(text), kestrova::shell::mac::utf8([frame_url absoluteString]));
+  shell->script_message(text, kestrova::shell::mac::utf8([[web_view URL] absoluteString]));
 }
 
 @end

@@ -1,43 +1,36 @@
 #import "shell/mac/web_view.h"
 
+#include <dispatch/dispatch.h>
+
 #include <cmath>
-#include <optional>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
 
+#import "shell/mac/backend.h"
+#import "shell/mac/navigation_delegate.h"
+#import "shell/mac/scheme_handler.h"
 #import "shell/mac/screen_coordinates.h"
+#import "shell/mac/script_message_handler.h"
 #import "shell/mac/text.h"
 #import "shell/mac/ui_delegate.h"
-#include "shell/side_button.h"
+#import "shell/mac/web_view_configuration.h"
 
 namespace {
 
-using kestrova::shell::ButtonPhase;
-using kestrova::shell::FileDropSession;
-using kestrova::shell::SideButton;
+namespace mac = kestrova::shell::mac;
+using kestrova::shell::FileDropActs;
+using kestrova::shell::FileDropRelay;
+using kestrova::shell::PointerButtonReport;
 
-// AppKit numbers the back and forward buttons 3 and 4.
-std::optional<SideButton> side_button_for_appkit_button(NSInteger button) {
-  switch (button) {
-    case 3: return SideButton::back;
-    case 4: return SideButton::forward;
-    default: return std::nullopt;
-  }
-}
-
-// The buttons held now, from NSEvent's pressedMouseButtons (bit n is
-// button n), with `button` as `phase` leaves it: the mask may not have
-// caught up with the event being handled.
-kestrova::shell::HeldButtons held_buttons(SideButton button, ButtonPhase phase) {
+// The primary, secondary and auxiliary buttons held, from NSEvent's
+// pressedMouseButtons (bit n is button n).
+kestrova::shell::HeldButtons held_buttons() {
   const NSUInteger pressed = [NSEvent pressedMouseButtons];
-  kestrova::shell::HeldButtons held{.primary = (pressed & (1U << 0)) != 0,
-                                    .secondary = (pressed & (1U << 1)) != 0,
-                                    .auxiliary = (pressed & (1U << 2)) != 0,
-                                    .back = (pressed & (1U << 3)) != 0,
-                                    .forward = (pressed & (1U << 4)) != 0};
-  (button == SideButton::back ? held.back : held.forward) = phase == ButtonPhase::down;
-  return held;
+  return {.primary = (pressed & (1U << 0)) != 0,
+          .secondary = (pressed & (1U << 1)) != 0,
+          .auxiliary = (pressed & (1U << 2)) != 0};
 }
 
 kestrova::shell::Modifiers dom_modifiers(NSEventModifierFlags flags) {
@@ -45,6 +38,10 @@ kestrova::shell::Modifiers dom_modifiers(NSEventModifierFlags flags) {
           .alt = (flags & NSEventModifierFlagOption) != 0,
           .shift = (flags & NSEventModifierFlagShift) != 0,
           .meta = (flags & NSEventModifierFlagCommand) != 0};
+}
+
+bool offers_files(id<NSDraggingInfo> drag) {
+  return [[drag draggingPasteboard] availableTypeFromArray:@[ NSPasteboardTypeFileURL ]] != nil;
 }
 
 // The absolute paths of the file URLs a drag carries.
@@ -59,30 +56,128 @@ std::vector<std::string> dragged_paths(id<NSDraggingInfo> drag) {
 }
 
 // A drag has no identity of its own; its sequence number is unique while it lasts.
-FileDropSession::DragId drag_id(id<NSDraggingInfo> drag) {
-  return static_cast<FileDropSession::DragId>([drag draggingSequenceNumber]);
+FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
+  return static_cast<FileDropRelay::DragId>([drag draggingSequenceNumber]);
+}
+
+SEL editing_selector(kestrova::shell::EditingCommand command) {
+  using kestrova::shell::EditingCommand;
+  switch (command) {
+    case EditingCommand::undo: return @selector(undo:);
+    case EditingCommand::redo: return @selector(redo:);
+    case EditingCommand::cut: return @selector(cut:);
+    case EditingCommand::copy: return @selector(copy:);
+    case EditingCommand::paste: return @selector(paste:);
+    case EditingCommand::select_all: return @selector(selectAll:);
+  }
+  return @selector(selectAll:);
 }
 
 }  // namespace
 
+// A print dialog's answer to the page, once the dialog has closed.
+@interface KestrovaPrintJob : NSObject
+- (instancetype)initWithRespond:(kestrova::shell::Respond)respond;
+- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo;
+@end
+
+@implementation KestrovaPrintJob {
+  kestrova::shell::Respond respond_;
+}
+
+- (instancetype)initWithRespond:(kestrova::shell::Respond)respond {
+  if ((self = [super init])) respond_ = std::move(respond);
+  return self;
+}
+
+- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
+  // The job held itself through the dialog; it lets go now.
+  (void)(__bridge_transfer KestrovaPrintJob*)contextInfo;
+  respond_(kestrova::shell::Reply::success(nullptr));
+}
+
+@end
+
+namespace {
+
+// What the shell does to the web view.
+class WebViewPeer final : public kestrova::shell::NativeWebView {
+ public:
+  explicit WebViewPeer(KestrovaWebView* web_view) : web_view_(web_view) {}
+
+  void load(const kestrova::core::Url& url) override {
+    NSURL* address = [NSURL URLWithString:mac::ns_string(url.href())];
+    if (address != nil) [web_view_ loadRequest:[NSURLRequest requestWithURL:address]];
+  }
+
+  void run_script(std::string script) override {
+    [web_view_ evaluateJavaScript:mac::ns_string(script) completionHandler:nil];
+  }
+
+  // Along the responder chain from the web view, as the Edit menu's items
+  // send them: the window takes undo and redo.
+  void run_editing_command(kestrova::shell::EditingCommand command) override {
+    [web_view_ tryToPerform:editing_selector(command) with:nil];
+  }
+
+  void print(kestrova::shell::Respond respond) override {
+    if (@available(macOS 11.0, *)) {
+      KestrovaWebView* web_view = web_view_;
+      NSWindow* window = [web_view window];
+      if (web_view == nil || window == nil) {
+        return respond(kestrova::shell::Reply::failure("the web view is not in a window"));
+      }
+      KestrovaPrintJob* job = [[KestrovaPrintJob alloc] initWithRespond:std::move(respond)];
+      // Not inside WebKit's handling of the request that asked.
+      dispatch_async(dispatch_get_main_queue(), ^{
+        NSPrintOperation* operation = [web_view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
+        [operation runOperationModalForWindow:window
+                                     delegate:job
+                               didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
+                                  contextInfo:(__bridge_retained void*)job];
+      });
+      return;
+    }
+    // WKWebView prints from macOS 11 on.
+    respond(kestrova::shell::Reply::failure("printing needs macOS 11 or later"));
+  }
+
+ private:
+  // Weak: the web view holds the shell's side, which holds this.
+  __weak KestrovaWebView* web_view_;
+};
+
+}  // namespace
+
+@interface KestrovaWebView ()
+- (instancetype)initWithFrame:(NSRect)frame
+                configuration:(WKWebViewConfiguration*)configuration
+                        shell:(std::shared_ptr<kestrova::shell::WebView>)shell;
+- (std::shared_ptr<kestrova::shell::WebView>)shell;
+@end
+
 @implementation KestrovaWebView {
-  std::function<void(const kestrova::shell::FileDropEvent&)> file_drop_;
-  FileDropSession drops_;
+  std::shared_ptr<kestrova::shell::WebView> shell_;
+  // Held here: WebKit holds its delegates weakly.
   KestrovaNavigationDelegate* navigation_delegate_;
   KestrovaUIDelegate* ui_delegate_;
 }
 
 - (instancetype)initWithFrame:(NSRect)frame
                 configuration:(WKWebViewConfiguration*)configuration
-                        hooks:(kestrova::shell::mac::WebViewHooks)hooks {
+                        shell:(std::shared_ptr<kestrova::shell::WebView>)shell {
   if ((self = [super initWithFrame:frame configuration:configuration])) {
-    file_drop_ = std::move(hooks.file_drop);
-    navigation_delegate_ = [[KestrovaNavigationDelegate alloc] initWithHooks:std::move(hooks.navigation)];
+    shell_ = std::move(shell);
+    navigation_delegate_ = [[KestrovaNavigationDelegate alloc] init];
     ui_delegate_ = [[KestrovaUIDelegate alloc] init];
     [self setNavigationDelegate:navigation_delegate_];
     [self setUIDelegate:ui_delegate_];
   }
   return self;
+}
+
+- (std::shared_ptr<kestrova::shell::WebView>)shell {
+  return shell_;
 }
 
 - (BOOL)acceptsFirstMouse:(NSEvent*)event {
@@ -98,85 +193,106 @@ FileDropSession::DragId drag_id(id<NSDraggingInfo> drag) {
 
 // Side buttons -------------------------------------------------------------
 
-// This view's top-left corner on the screen, origin top left.
-- (NSPoint)screenOrigin {
-  const NSRect in_window = [self convertRect:[self bounds] toView:nil];
-  const NSRect on_screen = [[self window] convertRectToScreen:in_window];
-  return kestrova::shell::mac::top_left_point(NSMakePoint(NSMinX(on_screen), NSMaxY(on_screen)));
+// This view's top-left corner on the screen, in points.
+- (kestrova::shell::Point)screenOrigin {
+  const NSRect on_screen = [[self window] convertRectToScreen:[self convertRect:[self bounds] toView:nil]];
+  const kestrova::shell::Rect rect = mac::top_left_rect(on_screen);
+  return {rect.x, rect.y};
 }
 
-// Sends `event` to the page as a side-button event; NO when it is not one.
-- (BOOL)sendSideButton:(NSEvent*)event phase:(ButtonPhase)phase {
-  const std::optional<SideButton> button = side_button_for_appkit_button([event buttonNumber]);
-  if (!button) return NO;
-  const NSPoint pointer = [self topLeftPointFromWindow:[event locationInWindow]];
-  const NSPoint origin = [self screenOrigin];
-  const kestrova::shell::SideButtonEvent dom_event{
-      .phase = phase,
-      .button = *button,
-      .held = held_buttons(*button, phase),
-      .x = pointer.x,
-      .y = pointer.y,
-      .view_screen_x = std::llround(origin.x),
-      .view_screen_y = std::llround(origin.y),
-      .click_count = static_cast<int>([event clickCount]),
+// Tells the shell of a press or release; NO when it leaves it to WebKit.
+- (BOOL)reportButton:(NSEvent*)event kind:(PointerButtonReport::Kind)kind {
+  if (!shell_) return NO;
+  const NSPoint in_window = [event locationInWindow];
+  const NSPoint on_screen = mac::top_left_point(
+      [[self window] convertRectToScreen:NSMakeRect(in_window.x, in_window.y, 0, 0)].origin);
+  const PointerButtonReport report{
+      .kind = kind,
+      .button = static_cast<unsigned>([event buttonNumber]),
+      .time_ms = static_cast<std::uint32_t>(std::llround([event timestamp] * 1000)),
+      // AppKit keeps a first click from the view (acceptsFirstMouse:).
+      .window_active = true,
+      .screen_x = on_screen.x,
+      .screen_y = on_screen.y,
+      .view_on_screen = [self] { return [self screenOrigin]; },
+      .held = held_buttons(),
       .modifiers = dom_modifiers([event modifierFlags]),
+      .click_count = static_cast<int>([event clickCount]),
   };
-  [self evaluateJavaScript:kestrova::shell::mac::ns_string(kestrova::shell::side_button_script(dom_event))
-         completionHandler:nil];
-  return YES;
+  const kestrova::shell::PointerButtonAnswer answer = shell_->pointer_buttons().report(report);
+  if (answer.activate_window) [[self window] makeKeyAndOrderFront:nil];
+  if (answer.script) [self evaluateJavaScript:mac::ns_string(*answer.script) completionHandler:nil];
+  return answer.claimed;
 }
 
 - (void)otherMouseDown:(NSEvent*)event {
-  if ([event type] == NSEventTypeOtherMouseDown && [self sendSideButton:event phase:ButtonPhase::down]) return;
-  [super otherMouseDown:event];
+  if (![self reportButton:event kind:PointerButtonReport::Kind::press]) [super otherMouseDown:event];
 }
 
 - (void)otherMouseUp:(NSEvent*)event {
-  if ([event type] == NSEventTypeOtherMouseUp && [self sendSideButton:event phase:ButtonPhase::up]) return;
-  [super otherMouseUp:event];
+  if (![self reportButton:event kind:PointerButtonReport::Kind::release]) [super otherMouseUp:event];
 }
 
 // Drags --------------------------------------------------------------------
 
-- (void)relayDrops:(const FileDropSession::Step&)step {
-  if (!file_drop_) return;
-  for (const kestrova::shell::FileDropEvent& event : step.events) file_drop_(event);
+// AppKit hands over the pasteboard at once: a drag's paths are read when
+// the shell asks for them. A drop needs no finishing: AppKit finishes it
+// when performDragOperation: returns.
+- (void)apply:(const FileDropActs&)acts to:(id<NSDraggingInfo>)drag {
+  if (acts.fetch_paths) [self apply:shell_->drops().paths_received(drag_id(drag), dragged_paths(drag)) to:drag];
+  // AppKit reports no leave before a drop: a leave is final at once.
+  if (acts.settle_leave_later) [self apply:shell_->drops().settle_leave() to:drag];
 }
 
-- (kestrova::shell::Point)dropPosition:(id<NSDraggingInfo>)drag {
-  const NSPoint point = [self topLeftPointFromWindow:[drag draggingLocation]];
-  return kestrova::shell::drop_position(point.x, point.y);
-}
-
-// AppKit hands over the pasteboard at once: a drag's paths are read where
-// the session asks for them.
-- (void)relayMotion:(id<NSDraggingInfo>)drag paths:(std::vector<std::string>)paths {
-  const FileDropSession::DragId id = drag_id(drag);
-  FileDropSession::Step step = drops_.motion(id, [self dropPosition:drag], !paths.empty());
-  [self relayDrops:step];
-  if (step.fetch_paths) [self relayDrops:drops_.paths_received(id, std::move(paths))];
+- (NSDragOperation)relayMotion:(id<NSDraggingInfo>)drag {
+  if (shell_) {
+    const NSPoint at = [self topLeftPointFromWindow:[drag draggingLocation]];
+    [self apply:shell_->drops().motion(drag_id(drag), at.x, at.y, offers_files(drag)) to:drag];
+  }
+  return NSDragOperationCopy;
 }
 
 - (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
-  [self relayMotion:sender paths:dragged_paths(sender)];
-  return NSDragOperationCopy;
+  return [self relayMotion:sender];
 }
 
 - (NSDragOperation)draggingUpdated:(id<NSDraggingInfo>)sender {
-  [self relayMotion:sender paths:{}];
-  return NSDragOperationCopy;
+  return [self relayMotion:sender];
 }
 
 - (BOOL)performDragOperation:(id<NSDraggingInfo>)sender {
-  [self relayDrops:drops_.drop(drag_id(sender), [self dropPosition:sender])];
+  if (!shell_) return NO;
+  const NSPoint at = [self topLeftPointFromWindow:[sender draggingLocation]];
+  [self apply:shell_->drops().drop(drag_id(sender), at.x, at.y) to:sender];
   return YES;
 }
 
-// AppKit sends no exit before a drop, so a leave is final at once.
 - (void)draggingExited:(id<NSDraggingInfo>)sender {
-  [self relayDrops:drops_.leave(drag_id(sender))];
-  [self relayDrops:drops_.settle_leave()];
+  if (shell_) [self apply:shell_->drops().leave(drag_id(sender)) to:sender];
 }
 
 @end
+
+namespace kestrova::shell::mac {
+
+KestrovaWebView* make_web_view(const Backend& backend, std::shared_ptr<WebView> web_view) {
+  WKWebViewConfiguration* configuration = make_web_view_configuration(PortalWebViewSettings);
+  add_page_content(configuration, {.scripts = web_view->page_scripts(),
+                                   .messages = backend.messages,
+                                   .local_content = backend.local_content,
+                                   .requests = backend.page_requests});
+  WebView& shell = *web_view;
+  KestrovaWebView* made = [[KestrovaWebView alloc] initWithFrame:NSZeroRect
+                                                   configuration:configuration
+                                                           shell:std::move(web_view)];
+  apply_view_settings(made, PortalWebViewSettings);
+  shell.attach(std::make_unique<WebViewPeer>(made));
+  return made;
+}
+
+std::shared_ptr<WebView> shell_web_view(WKWebView* web_view) {
+  if (![web_view isKindOfClass:[KestrovaWebView class]]) return nullptr;
+  return [static_cast<KestrovaWebView*>(web_view) shell];
+}
+
+}  // namespace kestrova::shell::mac

@@ -3,21 +3,33 @@
 
 #import <AppKit/AppKit.h>
 
-#include <string_view>
+#include "shell/platform.h"
 
-#include "shell/geometry.h"
+@class KestrovaWebView;
 
 namespace kestrova::shell::mac {
 
-// Opens a window with a title bar, close, minimise and zoom buttons, that
-// resizes, and whose content view (a KestrovaContainerView) fills its whole
-// frame. Its page area, below the title bar, is `sizes.inner` clamped to
-// the limits, and cannot be resized past them. When `centred`, the page
-// area's top-left corner is where window_layout puts it on the primary
-// display's visible frame; otherwise AppKit centres the window. Automatic
-// window tabbing is switched off for the whole application first. The
-// window is made key and brought to the front, empty.
-NSWindow* open_window(const InnerSizes& sizes, bool centred, std::string_view title);
+// A window of the application and the web view in it.
+struct WindowPeer final : NativeWindow {
+  NSWindow* window = nil;
+  KestrovaWebView* web_view = nil;
+  // Held here: AppKit holds a window's delegate weakly.
+  id<NSWindowDelegate> delegate = nil;
+
+  WindowPeer() = default;
+  WindowPeer(const WindowPeer&) = delete;
+  WindowPeer& operator=(const WindowPeer&) = delete;
+  ~WindowPeer() override;
+
+  void present() override;
+  void close() override;
+  void destroy() override;
+  void minimize() override;
+  void toggle_maximized() override;
+  void toggle_full_screen() override;
+  WindowInfo info() const override;
+  Status start_dragging() override;
+};
 
 // The window's area below its title bar, in window coordinates.
 NSRect page_area(NSWindow* window);
