@@ -9,6 +9,7 @@
 #include "core/result.h"
 #include "menu/app_menu.h"
 #include "shell/app.h"
+#include "shell/platform.h"
 
 namespace kestrova::shell::mac {
 
@@ -16,6 +17,10 @@ namespace kestrova::shell::mac {
 // bundle), which the About, Hide and Quit titles carry; nothing when it
 // reports none.
 std::optional<std::string> running_application_name();
+
+// The standard action that runs `command` along the responder chain, as
+// the Edit menu's item for it sends it.
+SEL editing_selector(EditingCommand command);
 
 // Makes the NSMenus of `model` and installs them on the shared application:
 // the menu bar as its main menu, then the Window submenu as its windows

@@ -50,12 +50,12 @@ SEL action_selector(MenuAction action) {
     case MenuAction::hide_other_applications: return @selector(hideOtherApplications:);
     case MenuAction::terminate: return @selector(terminate:);
     case MenuAction::perform_close: return @selector(performClose:);
-    case MenuAction::undo: return @selector(undo:);
-    case MenuAction::redo: return @selector(redo:);
-    case MenuAction::cut: return @selector(cut:);
-    case MenuAction::copy: return @selector(copy:);
-    case MenuAction::paste: return @selector(paste:);
-    case MenuAction::select_all: return @selector(selectAll:);
+    case MenuAction::undo:
+    case MenuAction::redo:
+    case MenuAction::cut:
+    case MenuAction::copy:
+    case MenuAction::paste:
+    case MenuAction::select_all: return editing_selector(*editing_command(action));
     case MenuAction::toggle_full_screen: return @selector(toggleFullScreen:);
     case MenuAction::perform_miniaturize: return @selector(performMiniaturize:);
     case MenuAction::perform_zoom: return @selector(performZoom:);
@@ -115,6 +115,18 @@ NSMenu* make_submenu(const menu::Submenu& submenu, NSMenu* menu_bar, const AppHa
 }
 
 }  // namespace
+
+SEL editing_selector(EditingCommand command) {
+  switch (command) {
+    case EditingCommand::undo: return @selector(undo:);
+    case EditingCommand::redo: return @selector(redo:);
+    case EditingCommand::cut: return @selector(cut:);
+    case EditingCommand::copy: return @selector(copy:);
+    case EditingCommand::paste: return @selector(paste:);
+    case EditingCommand::select_all: return @selector(selectAll:);
+  }
+  return @selector(selectAll:);
+}
 
 std::optional<std::string> running_application_name() {
   NSString* name = [[NSRunningApplication currentApplication] localizedName];

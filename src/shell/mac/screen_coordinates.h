@@ -24,10 +24,6 @@ Rect top_left_rect(NSRect appkit);
 NSPoint top_left_point(NSPoint appkit);
 NSRect appkit_rect(Rect top_left);
 
-// A display's scale factor as a whole number, as the shell counts physical
-// pixels: Macs have 1 or 2; no display counts as 1.
-std::int32_t scale_of(NSScreen* screen);
-
 // The display as the page host describes it. The first display AppKit lists
 // is the primary one, CGMainDisplayID's: the one with the menu bar.
 MonitorInfo monitor_info(NSScreen* screen);

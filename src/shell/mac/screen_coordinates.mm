@@ -21,6 +21,12 @@ CGFloat primary_height() {
   return screen != nil ? NSMaxY([screen frame]) : 0;
 }
 
+// A display's scale factor as a whole number, as the shell counts physical
+// pixels: Macs have 1 or 2; no display counts as 1.
+std::int32_t scale_of(NSScreen* screen) {
+  return screen != nil ? std::max<std::int32_t>(1, whole([screen backingScaleFactor])) : 1;
+}
+
 }  // namespace
 
 Rect whole_points(NSRect rect) {
@@ -36,10 +42,6 @@ NSPoint top_left_point(NSPoint appkit) {
 NSRect appkit_rect(Rect top_left) {
   const Rect flipped = flip_vertically(top_left, whole(primary_height()));
   return NSMakeRect(flipped.x, flipped.y, flipped.width, flipped.height);
-}
-
-std::int32_t scale_of(NSScreen* screen) {
-  return screen != nil ? std::max<std::int32_t>(1, whole([screen backingScaleFactor])) : 1;
 }
 
 MonitorInfo monitor_info(NSScreen* screen) {

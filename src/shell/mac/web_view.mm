@@ -9,6 +9,7 @@
 #include <vector>
 
 #import "shell/mac/backend.h"
+#import "shell/mac/menu_bar.h"
 #import "shell/mac/navigation_delegate.h"
 #import "shell/mac/scheme_handler.h"
 #import "shell/mac/screen_coordinates.h"
@@ -60,19 +61,6 @@ FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
   return static_cast<FileDropRelay::DragId>([drag draggingSequenceNumber]);
 }
 
-SEL editing_selector(kestrova::shell::EditingCommand command) {
-  using kestrova::shell::EditingCommand;
-  switch (command) {
-    case EditingCommand::undo: return @selector(undo:);
-    case EditingCommand::redo: return @selector(redo:);
-    case EditingCommand::cut: return @selector(cut:);
-    case EditingCommand::copy: return @selector(copy:);
-    case EditingCommand::paste: return @selector(paste:);
-    case EditingCommand::select_all: return @selector(selectAll:);
-  }
-  return @selector(selectAll:);
-}
-
 }  // namespace
 
 // A print dialog's answer to the page, once the dialog has closed.
@@ -117,7 +105,7 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
   // Along the responder chain from the web view, as the Edit menu's items
   // send them: the window takes undo and redo.
   void run_editing_command(kestrova::shell::EditingCommand command) override {
-    [web_view_ tryToPerform:editing_selector(command) with:nil];
+    [web_view_ tryToPerform:mac::editing_selector(command) with:nil];
   }
 
   void print(kestrova::shell::Respond respond) override {
