@@ -8,6 +8,10 @@ bool decide_navigation(std::string_view address, const NavigationHandler& handle
   return !handler || handler(*url);
 }
 
+ResponseAnswer response_answer(bool engine_can_show) {
+  return engine_can_show ? ResponseAnswer::show : ResponseAnswer::fail_load;
+}
+
 FileChooserOptions file_chooser_options(bool input_allows_multiple, bool input_allows_directories) {
   return {.choose_files = true,
           .multiple = input_allows_multiple,

@@ -19,6 +19,12 @@ namespace kestrova::shell {
 // without one loads it.
 bool decide_navigation(std::string_view address, const NavigationHandler& handler);
 
+// What becomes of a response to a navigation the web view allowed. One the
+// engine can show is shown, even one marked as an attachment; one it cannot
+// show is never saved anywhere: the load fails and the page before it stays.
+enum class ResponseAnswer { show, fail_load };
+ResponseAnswer response_answer(bool engine_can_show);
+
 // How the portal's web view is set up; fixed, never changed while it lives.
 // Site data is kept by the web context; the engine's own user
 // agent, context menu and background stay as they are, and pages cannot zoom.

@@ -44,17 +44,6 @@ std::string describe(const RunEvent& event) {
       event);
 }
 
-WindowSpec window(std::string label, std::string url = "https://portal.example/login") {
-  return {.label = std::move(label),
-          .start_url = *core::parse_url(url),
-          .title = "Kestrova",
-          .inner_size = {1280, 840},
-          .min_inner_size = {960, 640},
-          .max_inner_size = std::nullopt,
-          .centred = true,
-          .on_navigation = nullptr};
-}
-
 // An application on the fake platform whose setup step opens `labels`, and
 // whose run-event handler records what it hears.
 class AppLifeTest : public ::testing::Test {
@@ -64,7 +53,7 @@ class AppLifeTest : public ::testing::Test {
     builder.setup([this, labels](AppHandle& app) -> Status {
       ++setups_;
       for (const auto& label : labels) {
-        if (auto made = app.create_window(window(label)); !made) return made;
+        if (auto made = app.create_window(portal_window(label)); !made) return made;
       }
       return Ok{};
     });
@@ -124,7 +113,7 @@ TEST_F(AppLifeTest, LabelsAreUniqueAndARefusedWindowIsNeverMade) {
   build();
   activated(handle());
   platform().log.clear();
-  const auto again = handle().create_window(window("main", "https://elsewhere.example/"));
+  const auto again = handle().create_window(portal_window("main", "https://elsewhere.example/"));
   ASSERT_FALSE(again);
   EXPECT_EQ(again.error().message, "a window labelled main already exists");
   EXPECT_THAT(platform().log, IsEmpty());

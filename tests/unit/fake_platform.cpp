@@ -110,6 +110,17 @@ int FakePlatform::run_loop() {
   return loop ? loop() : 0;
 }
 
+WindowSpec portal_window(std::string label, std::string url, NavigationHandler on_navigation) {
+  return {.label = std::move(label),
+          .start_url = *core::parse_url(url),
+          .title = "Kestrova",
+          .inner_size = {1280, 840},
+          .min_inner_size = {960, 640},
+          .max_inner_size = std::nullopt,
+          .centred = true,
+          .on_navigation = std::move(on_navigation)};
+}
+
 FakePlatform& fake_platform(const AppHandle& app) { return static_cast<FakePlatform&>(*app.internals().platform); }
 
 FakeWindow& fake_window(const AppHandle& app, std::string_view label) {

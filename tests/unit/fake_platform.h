@@ -82,6 +82,10 @@ class FakePlatform final : public Platform {
   std::optional<Point> cursor;
 };
 
+// A window as the portal's is made, labelled `label`, at `url`.
+WindowSpec portal_window(std::string label, std::string url = "https://portal.example/login",
+                         NavigationHandler on_navigation = nullptr);
+
 FakePlatform& fake_platform(const AppHandle& app);
 FakeWindow& fake_window(const AppHandle& app, std::string_view label);
 FakeWebView& fake_web_view(const AppHandle& app, std::string_view label);

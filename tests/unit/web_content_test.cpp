@@ -39,6 +39,11 @@ TEST(Navigation, AddressesThatDoNotParseAreRefusedWithoutAskingTheWindow) {
   }
 }
 
+TEST(Responses, ShownWhenTheEngineCanShowThemAndNeverSaved) {
+  EXPECT_EQ(response_answer(true), ResponseAnswer::show);
+  EXPECT_EQ(response_answer(false), ResponseAnswer::fail_load);
+}
+
 TEST(FileChooser, FollowsTheInputWithNoTypeFilter) {
   const struct {
     bool multiple;

@@ -47,18 +47,11 @@ class WebViewTest : public ::testing::Test {
     Builder builder;
     builder.commands({{"keep", [this](const CommandCall&, Respond respond) { kept_ = std::move(respond); }}});
     builder.setup([this](AppHandle& app) {
-      return app.create_window({.label = "main",
-                                .start_url = *core::parse_url(Portal),
-                                .title = "Kestrova",
-                                .inner_size = {1280, 840},
-                                .min_inner_size = {960, 640},
-                                .max_inner_size = std::nullopt,
-                                .centred = true,
-                                .on_navigation = [this](const core::Url& url) {
-                                  asked_.push_back(url.href());
-                                  if (close_when_asked_) fake_window(handle(), "main").close();
-                                  return url.host == "portal.example";
-                                }});
+      return app.create_window(portal_window("main", std::string(Portal), [this](const core::Url& url) {
+        asked_.push_back(url.href());
+        if (close_when_asked_) fake_window(handle(), "main").close();
+        return url.host == "portal.example";
+      }));
     });
     app_.emplace(std::move(*builder.build(settings::app_settings())));
     activated(handle());

@@ -110,15 +110,14 @@ std::string_view uri_of(WebKitWebView* web_view) {
   return uri ? uri : "";
 }
 
-// A response the engine can show is shown, even one marked as an
-// attachment; for the others the engine's own answer stands: a failed load,
-// with the page before it still shown.
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
-    if (!webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision))) {
-      return FALSE;
-    }
+    const bool can_show =
+        webkit_response_policy_decision_is_mime_type_supported(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    // The engine's own answer fails the load: a download, which the web
+    // context cancels before it is given a file.
+    if (response_answer(can_show) == ResponseAnswer::fail_load) return FALSE;
     webkit_policy_decision_use(decision);
     return TRUE;
   }
