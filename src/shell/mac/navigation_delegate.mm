@@ -5,6 +5,7 @@
 
 #import "shell/mac/text.h"
 #import "shell/mac/web_view.h"
+#include "shell/web_content.h"
 #include "shell/web_view.h"
 
 namespace {
@@ -33,12 +34,15 @@ std::string url_of(WKWebView* web_view) { return kestrova::shell::mac::utf8([[we
                                                               : WKNavigationActionPolicyCancel);
 }
 
-// Allowed whether or not WebKit can show it: the download answer is for a
-// download hook, and there is none.
+// Never the download answer: a response that cannot be shown is cancelled,
+// which fails the load and leaves the page before it.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
                       decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
-  decisionHandler(WKNavigationResponsePolicyAllow);
+  using kestrova::shell::ResponseAnswer;
+  decisionHandler(kestrova::shell::response_answer([navigationResponse canShowMIMEType]) == ResponseAnswer::show
+                      ? WKNavigationResponsePolicyAllow
+                      : WKNavigationResponsePolicyCancel);
 }
 
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
