@@ -31,7 +31,7 @@ struct Backend final : Platform {
   // QuitSignals' sources while the loop runs.
   std::vector<dispatch_source_t> quit_signals;
 
-  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& spec,
+  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& window_spec,
                                             std::shared_ptr<WebView> web_view) override;
   int run_loop() override;
   void quit() override;

@@ -124,7 +124,7 @@ Theme window_theme(NSWindow* window) {
 
 NSRect page_area(NSWindow* window) { return [window contentLayoutRect]; }
 
-std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const WindowSpec& spec,
+std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const WindowSpec& window_spec,
                                                    std::shared_ptr<WebView> web_view) {
   // Class-wide: AppKit groups none of the application's windows into tabs.
   if (@available(macOS 10.12, *)) [NSWindow setAllowsAutomaticWindowTabbing:NO];
@@ -132,15 +132,15 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   // The menu bar is outside the window. With no display known, AppKit
   // places the window itself.
   const WindowLayout layout =
-      window_layout({spec.inner_size, spec.min_inner_size, spec.max_inner_size}, 0, spec.centred && !screens.empty(),
-                    new_window_screen(DisplayServer::other, screens));
+      window_layout({window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size}, 0,
+                    window_spec.centred && !screens.empty(), new_window_screen(DisplayServer::other, screens));
 
   auto peer = std::make_shared<WindowPeer>();
   peer->web_view = make_web_view(*this, std::move(web_view));
   KestrovaContainerView* content = [[KestrovaContainerView alloc] initWithFrame:NSZeroRect];
   [content setWebView:peer->web_view];
-  peer->window = open_window(layout, spec.min_inner_size, spec.title, content);
-  peer->delegate = [[KestrovaWindowDelegate alloc] initWithApp:app label:spec.label];
+  peer->window = open_window(layout, window_spec.min_inner_size, window_spec.title, content);
+  peer->delegate = [[KestrovaWindowDelegate alloc] initWithApp:app label:window_spec.label];
   [peer->window setDelegate:peer->delegate];
   return peer;
 }
