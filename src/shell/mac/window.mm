@@ -140,6 +140,8 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   KestrovaContainerView* content = [[KestrovaContainerView alloc] initWithFrame:NSZeroRect];
   [content setWebView:peer->web_view];
   peer->window = open_window(layout, window_spec.min_inner_size, window_spec.title, content);
+  // Keys go to the page from the start.
+  [peer->window makeFirstResponder:peer->web_view];
   peer->delegate = [[KestrovaWindowDelegate alloc] initWithApp:app label:window_spec.label];
   [peer->window setDelegate:peer->delegate];
   return peer;
