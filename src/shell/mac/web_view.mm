@@ -66,6 +66,7 @@ FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
 // A print dialog's answer to the page, once the dialog has closed.
 @interface KestrovaPrintJob : NSObject
 - (instancetype)initWithRespond:(kestrova::shell::Respond)respond;
+- (void)reply:(kestrova::shell::Reply)reply;
 - (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo;
 @end
 
@@ -78,10 +79,14 @@ FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
   return self;
 }
 
+- (void)reply:(kestrova::shell::Reply)reply {
+  respond_(std::move(reply));
+}
+
 - (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
   // The job held itself through the dialog; it lets go now.
   (void)(__bridge_transfer KestrovaPrintJob*)contextInfo;
-  respond_(kestrova::shell::Reply::success(nullptr));
+  [self reply:kestrova::shell::Reply::success(nullptr)];
 }
 
 @end
@@ -119,6 +124,7 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
       // Not inside WebKit's handling of the request that asked.
       dispatch_async(dispatch_get_main_queue(), ^{
         NSPrintOperation* operation = [web_view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
+        if (operation == nil) return [job reply:kestrova::shell::Reply::failure("the page cannot be printed")];
         [operation runOperationModalForWindow:window
                                      delegate:job
                                didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
