@@ -6,7 +6,7 @@
 #import <WebKit/WebKit.h>
 
 // Every navigation the web view submits goes to the shell, except a
-// download, which is cancelled, and so does every response. A crashed page
-// is left as it is.
+// download, which is cancelled; every response is allowed, so one WebKit
+// cannot show ends as a failed load. A crashed page is left as it is.
 @interface KestrovaNavigationDelegate : NSObject <WKNavigationDelegate>
 @end

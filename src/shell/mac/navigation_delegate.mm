@@ -5,7 +5,6 @@
 
 #import "shell/mac/text.h"
 #import "shell/mac/web_view.h"
-#include "shell/web_content.h"
 #include "shell/web_view.h"
 
 namespace {
@@ -34,15 +33,14 @@ std::string url_of(WKWebView* web_view) { return kestrova::shell::mac::utf8([[we
                                                               : WKNavigationActionPolicyCancel);
 }
 
-// Never the download answer: a response that cannot be shown is cancelled,
-// which fails the load and leaves the page before it.
+// The shell shows what WebKit can show and fails the load of the rest
+// (response_answer). Allowing does both: WebKit fails the load of a response
+// it cannot show, and the page before it stays. The download answer is not
+// given: it is for a download hook, and there is none.
 - (void)webView:(WKWebView*)webView
     decidePolicyForNavigationResponse:(WKNavigationResponse*)navigationResponse
                       decisionHandler:(void (^)(WKNavigationResponsePolicy))decisionHandler {
-  using kestrova::shell::ResponseAnswer;
-  decisionHandler(kestrova::shell::response_answer([navigationResponse canShowMIMEType]) == ResponseAnswer::show
-                      ? WKNavigationResponsePolicyAllow
-                      : WKNavigationResponsePolicyCancel);
+  decisionHandler(WKNavigationResponsePolicyAllow);
 }
 
 - (void)webView:(WKWebView*)webView didCommitNavigation:(WKNavigation*)navigation {
