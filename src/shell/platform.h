@@ -97,11 +97,11 @@ class Platform {
  public:
   virtual ~Platform() = default;
 
-  // Makes the window `spec` describes, laid out by window_layout, with a web
+  // Makes the window `window_spec` describes, laid out by window_layout, with a web
   // view in it for `web_view`: the backend attaches the web view's
   // NativeWebView to it and keeps it exactly as long as the native web view
   // lives. The window is not shown yet.
-  virtual std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& spec,
+  virtual std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& window_spec,
                                                     std::shared_ptr<WebView> web_view) = 0;
 
   // Runs the event loop until the application ends; its exit status.

@@ -96,12 +96,12 @@ Status FakeWindow::start_dragging() {
   return Ok{};
 }
 
-std::shared_ptr<NativeWindow> FakePlatform::make_window(const AppHandle& app, const WindowSpec& spec,
+std::shared_ptr<NativeWindow> FakePlatform::make_window(const AppHandle& app, const WindowSpec& window_spec,
                                                         std::shared_ptr<WebView> web_view) {
-  log.push_back("make " + spec.label);
-  web_view->attach(std::make_unique<FakeWebView>(*this, spec.label));
-  auto window = std::make_shared<FakeWindow>(*this, app, spec.label, std::move(web_view));
-  window->shown.title = spec.title;
+  log.push_back("make " + window_spec.label);
+  web_view->attach(std::make_unique<FakeWebView>(*this, window_spec.label));
+  auto window = std::make_shared<FakeWindow>(*this, app, window_spec.label, std::move(web_view));
+  window->shown.title = window_spec.title;
   return window;
 }
 

@@ -64,7 +64,7 @@ class FakeWindow final : public NativeWindow, public std::enable_shared_from_thi
 
 class FakePlatform final : public Platform {
  public:
-  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& spec,
+  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& window_spec,
                                             std::shared_ptr<WebView> web_view) override;
   int run_loop() override;
   void quit() override { log.push_back("quit"); }

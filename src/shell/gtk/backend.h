@@ -32,7 +32,7 @@ struct Backend final : Platform {
   Backend& operator=(const Backend&) = delete;
   ~Backend() override;
 
-  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& spec,
+  std::shared_ptr<NativeWindow> make_window(const AppHandle& app, const WindowSpec& window_spec,
                                             std::shared_ptr<WebView> web_view) override;
   int run_loop() override;
   void quit() override;

@@ -75,19 +75,19 @@ Theme desktop_theme() {
 
 }  // namespace
 
-std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const WindowSpec& spec,
+std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const WindowSpec& window_spec,
                                                    std::shared_ptr<WebView> web_view) {
   auto peer = std::make_shared<WindowPeer>();
   peer->window = GTK_WINDOW(gtk_application_window_new(application));
-  gtk_window_set_title(peer->window, spec.title.c_str());
+  gtk_window_set_title(peer->window, window_spec.title.c_str());
   // The installed icon by its theme name; without it the window keeps the
   // compiled-in default icon.
   gtk_window_set_icon_name(peer->window, app.settings().identifier.c_str());
   // The application window makes its menu bar when it is realized.
   gtk_widget_realize(GTK_WIDGET(peer->window));
   const WindowLayout layout =
-      window_layout({spec.inner_size, spec.min_inner_size, spec.max_inner_size},
-                    bars_height(peer->window, spec.inner_size.width), spec.centred,
+      window_layout({window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size},
+                    bars_height(peer->window, window_spec.inner_size.width), window_spec.centred,
                     new_window_screen(display_server(gtk_widget_get_display(GTK_WIDGET(peer->window))), monitors()));
   gtk_window_set_default_size(peer->window, layout.window.width, layout.window.height);
   if (layout.max_window) {
@@ -102,14 +102,15 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   peer->web_view = create_web_view(*this, peer->window, std::move(web_view));
   // The web view holds the minimum inner size; the window's minimum is that
   // plus its bars, from the moment it is shown.
-  gtk_widget_set_size_request(GTK_WIDGET(peer->web_view), spec.min_inner_size.width, spec.min_inner_size.height);
+  const Size min_inner = window_spec.min_inner_size;
+  gtk_widget_set_size_request(GTK_WIDGET(peer->web_view), min_inner.width, min_inner.height);
   gtk_container_add(GTK_CONTAINER(peer->window), GTK_WIDGET(peer->web_view));
   gtk_widget_show(GTK_WIDGET(peer->web_view));
-  add_window_menu_actions(app, peer->window, spec.label);
+  add_window_menu_actions(app, peer->window, window_spec.label);
 
-  g_signal_connect_data(peer->window, "delete-event", G_CALLBACK(on_delete_event), new WindowData{app, spec.label},
-                        free_window_data, GConnectFlags{});
-  g_signal_connect_data(peer->window, "destroy", G_CALLBACK(on_destroy), new WindowData{app, spec.label},
+  g_signal_connect_data(peer->window, "delete-event", G_CALLBACK(on_delete_event),
+                        new WindowData{app, window_spec.label}, free_window_data, GConnectFlags{});
+  g_signal_connect_data(peer->window, "destroy", G_CALLBACK(on_destroy), new WindowData{app, window_spec.label},
                         free_window_data, GConnectFlags{});
   return peer;
 }
