@@ -84,9 +84,9 @@ FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
 }
 
 - (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
-  // The job held itself through the dialog; it lets go now.
-  (void)(__bridge_transfer KestrovaPrintJob*)contextInfo;
-  [self reply:kestrova::shell::Reply::success(nullptr)];
+  // The job held itself through the dialog; it lets go once it has answered.
+  KestrovaPrintJob* job = (__bridge_transfer KestrovaPrintJob*)contextInfo;
+  [job reply:kestrova::shell::Reply::success(nullptr)];
 }
 
 @end
