@@ -168,6 +168,23 @@ step "macOS backend for x86_64-apple-macos$minimum: newer APIs only behind @avai
 compile macos macos_pass "${backend_sources[@]}" || failures=$((failures + 1))
 step_done
 
+# The backend sources an APPLE build compiles: the mac/ entries of the list.
+apple_sources() { sed -n 's|^ *\(mac/[A-Za-z0-9_]*\.mm\)$|src/shell/\1|p' "$1" | sort; }
+step "the APPLE build lists every macOS backend source, and no other"
+if diff <(apple_sources src/shell/CMakeLists.txt) <(printf '%s\n' "${backend_sources[@]}"); then
+  echo "   src/shell/CMakeLists.txt lists all ${#backend_sources[@]}"
+  # Self-test: a list without its first source must be told apart.
+  sed '0,/^ *mac\/.*\.mm$/{//d}' src/shell/CMakeLists.txt >"$work/CMakeLists-one-missing.txt"
+  if diff -q <(apple_sources "$work/CMakeLists-one-missing.txt") <(printf '%s\n' "${backend_sources[@]}") >/dev/null; then
+    echo "   self-test: a list without ${backend_sources[0]} was not told apart"
+    failures=$((failures + 1))
+  fi
+else
+  echo "   src/shell/CMakeLists.txt (<) and src/shell/mac (>) differ"
+  failures=$((failures + 1))
+fi
+step_done
+
 step "neutral sources with libc++ against the model of macOS's C library"
 compile neutral neutral_pass "${neutral_sources[@]}" || failures=$((failures + 1))
 step_done

@@ -1,11 +1,16 @@
 #import "shell/mac/application_delegate.h"
 
+#include <optional>
 #include <string>
 #include <utility>
+
+#include "shell/app_life.h"
+#import "shell/mac/text.h"
 
 namespace {
 
 using kestrova::menu::ActivationPolicy;
+using kestrova::shell::mac::utf8;
 
 NSApplicationActivationPolicy appkit_policy(ActivationPolicy policy) {
   switch (policy) {
@@ -19,25 +24,26 @@ NSApplicationActivationPolicy appkit_policy(ActivationPolicy policy) {
   return NSApplicationActivationPolicyRegular;
 }
 
-std::string utf8(NSString* text) {
-  const char* bytes = [text UTF8String];
-  return bytes ? std::string(bytes) : std::string();
-}
-
 }  // namespace
 
 @implementation KestrovaApplicationDelegate {
   kestrova::menu::ActivationState activation_;
-  kestrova::shell::mac::ApplicationEvents events_;
+  // Weak: the application's state holds this delegate. Reset once the loop
+  // has ended, so that nothing reaches the shell after its exit event.
+  std::optional<kestrova::shell::WeakAppHandle> app_;
 }
 
 - (instancetype)initWithActivation:(const kestrova::menu::ActivationState&)activation
-                            events:(kestrova::shell::mac::ApplicationEvents)events {
+                               app:(const kestrova::shell::AppHandle&)app {
   if ((self = [super init])) {
     activation_ = activation;
-    events_ = std::move(events);
+    app_.emplace(app);
   }
   return self;
+}
+
+- (std::optional<kestrova::shell::AppHandle>)app {
+  return app_ ? app_->lock() : std::nullopt;
 }
 
 - (void)applicationDidFinishLaunching:(NSNotification*)notification {
@@ -51,18 +57,18 @@ std::string utf8(NSString* text) {
   if (!activation_.dock_icon_visible) {
     [application setActivationPolicy:NSApplicationActivationPolicyAccessory];
   }
-  if (events_.launched) events_.launched();
+  if (auto app = [self app]) kestrova::shell::activated(*app);
 }
 
 - (BOOL)applicationShouldHandleReopen:(NSApplication*)application hasVisibleWindows:(BOOL)flag {
-  if (events_.reopen) events_.reopen(flag);
-  return kestrova::menu::on_reopen(flag).handle_reopen;
+  auto app = [self app];
+  return app ? kestrova::shell::reopened(*app, flag) : kestrova::menu::on_reopen(flag).handle_reopen;
 }
 
 - (void)application:(NSApplication*)application openURLs:(NSArray<NSURL*>*)urls {
   std::vector<std::string> texts;
   for (NSURL* url in urls) texts.push_back(utf8([url absoluteString]));
-  if (events_.opened) events_.opened(kestrova::menu::parse_opened_urls(texts));
+  if (auto app = [self app]) kestrova::shell::opened(*app, kestrova::menu::parse_opened_urls(texts));
 }
 
 - (BOOL)application:(NSApplication*)application willContinueUserActivityWithType:(NSString*)userActivityType {
@@ -77,7 +83,7 @@ std::string utf8(NSString* text) {
   if (page == nil) return NO;
   std::vector<kestrova::core::Url> opened = kestrova::menu::parse_opened_urls({utf8([page absoluteString])});
   if (opened.empty()) return NO;
-  if (events_.opened) events_.opened(std::move(opened));
+  if (auto app = [self app]) kestrova::shell::opened(*app, std::move(opened));
   return YES;
 }
 
@@ -85,10 +91,11 @@ std::string utf8(NSString* text) {
   return YES;
 }
 
+// AppKit ends the process with status 0 after this.
 - (void)applicationWillTerminate:(NSNotification*)notification {
-  // Released first, so nothing reaches the shell after its exit event.
-  kestrova::shell::mac::ApplicationEvents events = std::exchange(events_, {});
-  if (events.will_terminate) events.will_terminate();
+  auto app = [self app];
+  app_.reset();
+  if (app) kestrova::shell::loop_ended(*app);
 }
 
 @end

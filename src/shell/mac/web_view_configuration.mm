@@ -1,6 +1,21 @@
 #import "shell/mac/web_view_configuration.h"
 
+#include <string_view>
+
+#include "assets/local_content.h"
+#include "shell/bridge_names.h"
+#import "shell/mac/text.h"
+
 namespace kestrova::shell::mac {
+namespace {
+
+void add_scheme(WKWebViewConfiguration* configuration, std::string_view scheme, id<WKURLSchemeHandler> handler) {
+  NSString* name = ns_string(scheme);
+  if (handler == nil || [configuration urlSchemeHandlerForURLScheme:name] != nil) return;
+  [configuration setURLSchemeHandler:handler forURLScheme:name];
+}
+
+}  // namespace
 
 // WKWebView offers getUserMedia and WebRTC by itself: media_capture and
 // peer_connections need no setting here.
@@ -26,6 +41,20 @@ WKWebViewConfiguration* make_web_view_configuration(const WebViewSettings& setti
   // Before 13.3 a web view is inspectable when developer extras are on.
   if (settings.developer_extras) [preferences setValue:@YES forKey:@"developerExtrasEnabled"];
   return configuration;
+}
+
+void add_page_content(WKWebViewConfiguration* configuration, const PageContent& content) {
+  WKUserContentController* controller = [configuration userContentController];
+  for (const std::string& source : content.scripts) {
+    [controller addUserScript:[[WKUserScript alloc] initWithSource:ns_string(source)
+                                                     injectionTime:WKUserScriptInjectionTimeAtDocumentStart
+                                                  forMainFrameOnly:YES]];
+  }
+  if (content.messages != nil) {
+    [controller addScriptMessageHandler:content.messages name:ns_string(MessageHandlerName)];
+  }
+  add_scheme(configuration, assets::LocalContentScheme, content.local_content);
+  add_scheme(configuration, RequestScheme, content.requests);
 }
 
 void apply_view_settings(WKWebView* web_view, const WebViewSettings& settings) {

@@ -21,6 +21,7 @@ enum {
   NSEventTypeFlagsChanged API_AVAILABLE(macos(10.12)) = NSFlagsChanged,
   NSEventTypeOtherMouseDown API_AVAILABLE(macos(10.12)) = NSOtherMouseDown,
   NSEventTypeOtherMouseUp API_AVAILABLE(macos(10.12)) = NSOtherMouseUp,
+  NSEventTypeApplicationDefined API_AVAILABLE(macos(10.12)) = NSApplicationDefined,
 };
 
 enum : NSEventMask {
@@ -83,11 +84,30 @@ typedef NS_ENUM(NSInteger, NSWindowTabbingMode) {
 
 @interface NSWindow (KestrovaMacOS)
 - (void)toggleFullScreen:(id)sender API_AVAILABLE(macos(10.7));
+@property(readonly) NSRect contentLayoutRect API_AVAILABLE(macos(10.10));
 - (void)performWindowDragWithEvent:(NSEvent*)event API_AVAILABLE(macos(10.11));
 @property(class) BOOL allowsAutomaticWindowTabbing API_AVAILABLE(macos(10.12));
 @property NSWindowTabbingMode tabbingMode API_AVAILABLE(macos(10.12));
 @property(readonly, strong) NSAppearance* effectiveAppearance API_AVAILABLE(macos(10.14));
 @end
+
+@interface NSScreen (KestrovaMacOS)
+@property(readonly, copy) NSString* localizedName API_AVAILABLE(macos(10.15));
+@end
+
+// GNUstep declares these without the version that brought them to macOS.
+@interface NSAppearance (KestrovaMacOS)
+- (NSAppearanceName)bestMatchFromAppearancesWithNames:(NSArray*)appearances API_AVAILABLE(macos(10.14));
+@end
+extern NSAppearanceName const NSAppearanceNameDarkAqua API_AVAILABLE(macos(10.14));
+
+// GNUstep's returns id<NSMenuItem>; Apple's the class.
+@interface NSMenuItem (KestrovaMacOS)
++ (NSMenuItem*)separatorItem API_AVAILABLE(macos(10.0));
+@end
+
+extern NSString* const NSWindowDidEnterFullScreenNotification API_AVAILABLE(macos(10.7));
+extern NSString* const NSWindowDidExitFullScreenNotification API_AVAILABLE(macos(10.7));
 
 @interface NSAlert (KestrovaMacOS)
 - (void)beginSheetModalForWindow:(NSWindow*)sheetWindow

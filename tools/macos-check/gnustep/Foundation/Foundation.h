@@ -14,6 +14,10 @@
 #define API_AVAILABLE(platform) KESTROVA_AVAILABLE_##platform
 #endif
 
+@interface NSURL (KestrovaMacOS)
+@property(readonly) const char* fileSystemRepresentation API_AVAILABLE(macos(10.9));
+@end
+
 @interface NSUserActivity (KestrovaMacOS)
 @property(readonly, copy) NSString* activityType API_AVAILABLE(macos(10.10));
 @property(copy) NSURL* webpageURL API_AVAILABLE(macos(10.10));

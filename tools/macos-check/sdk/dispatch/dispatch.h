@@ -25,6 +25,10 @@ typedef void (^dispatch_block_t)(void);
 extern "C" {
 
 dispatch_queue_t dispatch_get_main_queue(void) __attribute__((availability(macos, introduced = 10.6)));
+// Apple's SDK returns dispatch_queue_global_t, a kind of dispatch_queue_t.
+dispatch_queue_t dispatch_get_global_queue(intptr_t identifier, uintptr_t flags)
+    __attribute__((availability(macos, introduced = 10.6)));
+#define DISPATCH_QUEUE_PRIORITY_DEFAULT 0
 void dispatch_async(dispatch_queue_t queue, dispatch_block_t block)
     __attribute__((availability(macos, introduced = 10.6)));
 
@@ -36,6 +40,7 @@ dispatch_source_t dispatch_source_create(dispatch_source_type_t type, uintptr_t 
     __attribute__((availability(macos, introduced = 10.6)));
 void dispatch_source_set_event_handler(dispatch_source_t source, dispatch_block_t handler)
     __attribute__((availability(macos, introduced = 10.6)));
+void dispatch_source_cancel(dispatch_source_t source) __attribute__((availability(macos, introduced = 10.6)));
 void dispatch_resume(dispatch_object_t object) __attribute__((availability(macos, introduced = 10.6)));
 
 }

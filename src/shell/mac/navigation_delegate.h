@@ -1,0 +1,12 @@
+// The web views' navigation delegate: the window's navigation rule, no
+// downloads, and page-load progress, each told to the shell's side of the
+// web view that asks.
+#pragma once
+
+#import <WebKit/WebKit.h>
+
+// Every navigation the web view submits goes to the shell, except a
+// download, which is cancelled; every response is allowed, so one WebKit
+// cannot show ends as a failed load. A crashed page is left as it is.
+@interface KestrovaNavigationDelegate : NSObject <WKNavigationDelegate>
+@end

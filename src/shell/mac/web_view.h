@@ -1,0 +1,38 @@
+// The web view of every window: WKWebView with the portal's configuration
+// and delegates, and the shell's handling of side buttons and drags.
+#pragma once
+
+#import <WebKit/WebKit.h>
+
+#include <memory>
+
+#include "shell/web_view.h"
+
+namespace kestrova::shell::mac {
+struct Backend;
+}  // namespace kestrova::shell::mac
+
+// - A click on an inactive window only activates it (AppKit's way, which
+//   AppKit carries out itself); the page never sees it.
+// - Every drag is the shell's: WebKit is never told of one, and the pages'
+//   listeners hear of it as file-drop events instead.
+// - The mouse's back and forward buttons go to the shell's pointer buttons
+//   (AppKit numbers them 3 and 4) and reach the page as its side-button
+//   events. Other buttons go to WebKit as usual.
+@interface KestrovaWebView : WKWebView
+@end
+
+namespace kestrova::shell::mac {
+
+// Makes the web view for `web_view`, the shell's side of it, on a
+// configuration of its own (the portal's web view settings, its page
+// scripts, the backend's handlers), and attaches its NativeWebView. The web
+// view keeps `web_view` for as long as it lives and hands it every request
+// of the engine.
+KestrovaWebView* make_web_view(const Backend& backend, std::shared_ptr<WebView> web_view);
+
+// The shell's side of `web_view`, or nullptr for a web view the shell does
+// not serve.
+std::shared_ptr<WebView> shell_web_view(WKWebView* web_view);
+
+}  // namespace kestrova::shell::mac

@@ -1,0 +1,292 @@
+#import "shell/mac/web_view.h"
+
+#include <dispatch/dispatch.h>
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#import "shell/mac/backend.h"
+#import "shell/mac/menu_bar.h"
+#import "shell/mac/navigation_delegate.h"
+#import "shell/mac/scheme_handler.h"
+#import "shell/mac/screen_coordinates.h"
+#import "shell/mac/script_message_handler.h"
+#import "shell/mac/text.h"
+#import "shell/mac/ui_delegate.h"
+#import "shell/mac/web_view_configuration.h"
+
+namespace {
+
+namespace mac = kestrova::shell::mac;
+using kestrova::shell::FileDropActs;
+using kestrova::shell::FileDropRelay;
+using kestrova::shell::PointerButtonReport;
+
+// The primary, secondary and auxiliary buttons held, from NSEvent's
+// pressedMouseButtons (bit n is button n).
+kestrova::shell::HeldButtons held_buttons() {
+  const NSUInteger pressed = [NSEvent pressedMouseButtons];
+  return {.primary = (pressed & (1U << 0)) != 0,
+          .secondary = (pressed & (1U << 1)) != 0,
+          .auxiliary = (pressed & (1U << 2)) != 0};
+}
+
+kestrova::shell::Modifiers dom_modifiers(NSEventModifierFlags flags) {
+  return {.ctrl = (flags & NSEventModifierFlagControl) != 0,
+          .alt = (flags & NSEventModifierFlagOption) != 0,
+          .shift = (flags & NSEventModifierFlagShift) != 0,
+          .meta = (flags & NSEventModifierFlagCommand) != 0};
+}
+
+bool offers_files(id<NSDraggingInfo> drag) {
+  return [[drag draggingPasteboard] availableTypeFromArray:@[ NSPasteboardTypeFileURL ]] != nil;
+}
+
+// The absolute paths of the file URLs a drag carries.
+std::vector<std::string> dragged_paths(id<NSDraggingInfo> drag) {
+  NSArray* urls = [[drag draggingPasteboard] readObjectsForClasses:@[ [NSURL class] ]
+                                                           options:@{NSPasteboardURLReadingFileURLsOnlyKey : @YES}];
+  std::vector<std::string> paths;
+  for (NSURL* url in urls) {
+    if (const char* path = [url fileSystemRepresentation]) paths.emplace_back(path);
+  }
+  return paths;
+}
+
+// A drag has no identity of its own; its sequence number is unique while it lasts.
+FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
+  return static_cast<FileDropRelay::DragId>([drag draggingSequenceNumber]);
+}
+
+}  // namespace
+
+// A print dialog's answer to the page, once the dialog has closed.
+@interface KestrovaPrintJob : NSObject
+- (instancetype)initWithRespond:(kestrova::shell::Respond)respond;
+- (void)reply:(kestrova::shell::Reply)reply;
+- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo;
+@end
+
+@implementation KestrovaPrintJob {
+  kestrova::shell::Respond respond_;
+}
+
+- (instancetype)initWithRespond:(kestrova::shell::Respond)respond {
+  if ((self = [super init])) respond_ = std::move(respond);
+  return self;
+}
+
+- (void)reply:(kestrova::shell::Reply)reply {
+  respond_(std::move(reply));
+}
+
+- (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
+  // The job held itself through the dialog; it lets go once it has answered.
+  KestrovaPrintJob* job = (__bridge_transfer KestrovaPrintJob*)contextInfo;
+  [job reply:kestrova::shell::Reply::success(nullptr)];
+}
+
+@end
+
+namespace {
+
+// What the shell does to the web view.
+class WebViewPeer final : public kestrova::shell::NativeWebView {
+ public:
+  explicit WebViewPeer(KestrovaWebView* web_view) : web_view_(web_view) {}
+
+  void load(const kestrova::core::Url& url) override {
+    NSURL* address = [NSURL URLWithString:mac::ns_string(url.href())];
+    if (address != nil) [web_view_ loadRequest:[NSURLRequest requestWithURL:address]];
+  }
+
+  void run_script(std::string script) override {
+    [web_view_ evaluateJavaScript:mac::ns_string(script) completionHandler:nil];
+  }
+
+  // Along the responder chain from the web view, as the Edit menu's items
+  // send them: the window takes undo and redo.
+  void run_editing_command(kestrova::shell::EditingCommand command) override {
+    [web_view_ tryToPerform:mac::editing_selector(command) with:nil];
+  }
+
+  void print(kestrova::shell::Respond respond) override {
+    if (@available(macOS 11.0, *)) {
+      KestrovaWebView* web_view = web_view_;
+      NSWindow* window = [web_view window];
+      if (web_view == nil || window == nil) {
+        return respond(kestrova::shell::Reply::failure("the web view is not in a window"));
+      }
+      KestrovaPrintJob* job = [[KestrovaPrintJob alloc] initWithRespond:std::move(respond)];
+      // Not inside WebKit's handling of the request that asked.
+      dispatch_async(dispatch_get_main_queue(), ^{
+        NSPrintOperation* operation = [web_view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
+        if (operation == nil) return [job reply:kestrova::shell::Reply::failure("the page cannot be printed")];
+        [operation runOperationModalForWindow:window
+                                     delegate:job
+                               didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
+                                  contextInfo:(__bridge_retained void*)job];
+      });
+      return;
+    }
+    // WKWebView prints from macOS 11 on.
+    respond(kestrova::shell::Reply::failure("printing needs macOS 11 or later"));
+  }
+
+ private:
+  // Weak: the web view holds the shell's side, which holds this.
+  __weak KestrovaWebView* web_view_;
+};
+
+}  // namespace
+
+@interface KestrovaWebView ()
+- (instancetype)initWithFrame:(NSRect)frame
+                configuration:(WKWebViewConfiguration*)configuration
+                        shell:(std::shared_ptr<kestrova::shell::WebView>)shell;
+- (std::shared_ptr<kestrova::shell::WebView>)shell;
+@end
+
+@implementation KestrovaWebView {
+  std::shared_ptr<kestrova::shell::WebView> shell_;
+  // Held here: WebKit holds its delegates weakly.
+  KestrovaNavigationDelegate* navigation_delegate_;
+  KestrovaUIDelegate* ui_delegate_;
+}
+
+- (instancetype)initWithFrame:(NSRect)frame
+                configuration:(WKWebViewConfiguration*)configuration
+                        shell:(std::shared_ptr<kestrova::shell::WebView>)shell {
+  if ((self = [super initWithFrame:frame configuration:configuration])) {
+    shell_ = std::move(shell);
+    navigation_delegate_ = [[KestrovaNavigationDelegate alloc] init];
+    ui_delegate_ = [[KestrovaUIDelegate alloc] init];
+    [self setNavigationDelegate:navigation_delegate_];
+    [self setUIDelegate:ui_delegate_];
+  }
+  return self;
+}
+
+- (std::shared_ptr<kestrova::shell::WebView>)shell {
+  return shell_;
+}
+
+- (BOOL)acceptsFirstMouse:(NSEvent*)event {
+  return NO;
+}
+
+// A point of the window in this view, measured from its top-left corner.
+- (NSPoint)topLeftPointFromWindow:(NSPoint)point {
+  NSPoint local = [self convertPoint:point fromView:nil];
+  if (![self isFlipped]) local.y = NSHeight([self bounds]) - local.y;
+  return local;
+}
+
+// Side buttons -------------------------------------------------------------
+
+// This view's top-left corner on the screen, in points.
+- (kestrova::shell::Point)screenOrigin {
+  const NSRect on_screen = [[self window] convertRectToScreen:[self convertRect:[self bounds] toView:nil]];
+  const kestrova::shell::Rect rect = mac::top_left_rect(on_screen);
+  return {rect.x, rect.y};
+}
+
+// Tells the shell of a press or release; NO when it leaves it to WebKit.
+- (BOOL)reportButton:(NSEvent*)event kind:(PointerButtonReport::Kind)kind {
+  if (!shell_) return NO;
+  const NSPoint in_window = [event locationInWindow];
+  const NSPoint on_screen = mac::top_left_point(
+      [[self window] convertRectToScreen:NSMakeRect(in_window.x, in_window.y, 0, 0)].origin);
+  const PointerButtonReport report{
+      .kind = kind,
+      .button = static_cast<unsigned>([event buttonNumber]),
+      .time_ms = static_cast<std::uint32_t>(std::llround([event timestamp] * 1000)),
+      // AppKit keeps a first click from the view (acceptsFirstMouse:).
+      .window_active = true,
+      .screen_x = on_screen.x,
+      .screen_y = on_screen.y,
+      .view_on_screen = [self] { return [self screenOrigin]; },
+      .held = held_buttons(),
+      .modifiers = dom_modifiers([event modifierFlags]),
+      .click_count = static_cast<int>([event clickCount]),
+  };
+  const kestrova::shell::PointerButtonAnswer answer = shell_->pointer_buttons().report(report);
+  if (answer.activate_window) [[self window] makeKeyAndOrderFront:nil];
+  if (answer.script) [self evaluateJavaScript:mac::ns_string(*answer.script) completionHandler:nil];
+  return answer.claimed;
+}
+
+- (void)otherMouseDown:(NSEvent*)event {
+  if (![self reportButton:event kind:PointerButtonReport::Kind::press]) [super otherMouseDown:event];
+}
+
+- (void)otherMouseUp:(NSEvent*)event {
+  if (![self reportButton:event kind:PointerButtonReport::Kind::release]) [super otherMouseUp:event];
+}
+
+// Drags --------------------------------------------------------------------
+
+// AppKit hands over the pasteboard at once: a drag's paths are read when
+// the shell asks for them. A drop needs no finishing: AppKit finishes it
+// when performDragOperation: returns.
+- (void)apply:(const FileDropActs&)acts to:(id<NSDraggingInfo>)drag {
+  if (acts.fetch_paths) [self apply:shell_->drops().paths_received(drag_id(drag), dragged_paths(drag)) to:drag];
+  // AppKit reports no leave before a drop: a leave is final at once.
+  if (acts.settle_leave_later) [self apply:shell_->drops().settle_leave() to:drag];
+}
+
+- (NSDragOperation)relayMotion:(id<NSDraggingInfo>)drag {
+  if (shell_) {
+    const NSPoint at = [self topLeftPointFromWindow:[drag draggingLocation]];
+    [self apply:shell_->drops().motion(drag_id(drag), at.x, at.y, offers_files(drag)) to:drag];
+  }
+  return NSDragOperationCopy;
+}
+
+- (NSDragOperation)draggingEntered:(id<NSDraggingInfo>)sender {
+  return [self relayMotion:sender];
+}
+
+- (NSDragOperation)draggingUpdated:(id<NSDraggingInfo>)sender {
+  return [self relayMotion:sender];
+}
+
+- (BOOL)performDragOperation:(id<NSDraggingInfo>)sender {
+  if (!shell_) return NO;
+  const NSPoint at = [self topLeftPointFromWindow:[sender draggingLocation]];
+  [self apply:shell_->drops().drop(drag_id(sender), at.x, at.y) to:sender];
+  return YES;
+}
+
+- (void)draggingExited:(id<NSDraggingInfo>)sender {
+  if (shell_) [self apply:shell_->drops().leave(drag_id(sender)) to:sender];
+}
+
+@end
+
+namespace kestrova::shell::mac {
+
+KestrovaWebView* make_web_view(const Backend& backend, std::shared_ptr<WebView> web_view) {
+  WKWebViewConfiguration* configuration = make_web_view_configuration(PortalWebViewSettings);
+  add_page_content(configuration, {.scripts = web_view->page_scripts(),
+                                   .messages = backend.messages,
+                                   .local_content = backend.local_content,
+                                   .requests = backend.page_requests});
+  WebView& shell = *web_view;
+  KestrovaWebView* made = [[KestrovaWebView alloc] initWithFrame:NSZeroRect
+                                                   configuration:configuration
+                                                           shell:std::move(web_view)];
+  apply_view_settings(made, PortalWebViewSettings);
+  shell.attach(std::make_unique<WebViewPeer>(made));
+  return made;
+}
+
+std::shared_ptr<WebView> shell_web_view(WKWebView* web_view) {
+  if (![web_view isKindOfClass:[KestrovaWebView class]]) return nullptr;
+  return [static_cast<KestrovaWebView*>(web_view) shell];
+}
+
+}  // namespace kestrova::shell::mac
