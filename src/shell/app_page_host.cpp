@@ -59,7 +59,7 @@ void AppPageHost::print(std::string_view label, Respond respond) {
 void AppPageHost::run_script(std::string_view label, std::string script) {
   const auto app = app_.lock();
   const auto web_view = app ? app->internals().windows.web_view(label) : nullptr;
-  if (web_view && web_view->native()) web_view->native()->run_script(std::move(script));
+  if (web_view) web_view->run_script(std::move(script));
 }
 
 }  // namespace kestrova::shell

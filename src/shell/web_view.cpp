@@ -1,6 +1,7 @@
 #include "shell/web_view.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "assets/local_content.h"
 #include "shell/app_state.h"
@@ -50,6 +51,13 @@ void WebView::page_committed(std::string_view url) {
   committed_url_ = url;
   if (const auto host = host_.lock()) host->events().forget_page(label_);
   report_page_load(loads_.committed(), url);
+  if (std::exchange(page_committed_once_, true)) return;
+  for (auto& script : std::exchange(scripts_for_first_page_, {})) run_script(std::move(script));
+}
+
+void WebView::run_script(std::string script) {
+  if (!page_committed_once_) return scripts_for_first_page_.push_back(std::move(script));
+  if (native_) native_->run_script(std::move(script));
 }
 
 void WebView::page_finished(std::string_view url) { report_page_load(loads_.finished(), url); }
@@ -68,7 +76,7 @@ std::function<void(std::string)> WebView::script_runner() {
   return [weak = weak_from_this()](std::string script) {
     on_main_thread([weak, script = std::move(script)]() mutable {
       const auto web_view = weak.lock();
-      if (web_view && web_view->native_) web_view->native_->run_script(std::move(script));
+      if (web_view) web_view->run_script(std::move(script));
     });
   };
 }

@@ -55,6 +55,11 @@ class WebView : public std::enable_shared_from_this<WebView> {
   void page_finished(std::string_view url);
   void page_failed() { loads_.failed(); }
 
+  // Runs `script` in the page the web view shows. One handed over before
+  // the first page exists waits for that page's commit, as it would
+  // otherwise run in the empty document the first page replaces.
+  void run_script(std::string script);
+
   // A message posted to the script-message handler: `text` is nothing when
   // it was not a string. The web view is loading `active_url` now.
   void script_message(const std::optional<std::string>& text, std::string_view active_url);
@@ -84,6 +89,8 @@ class WebView : public std::enable_shared_from_this<WebView> {
   std::string window_origin_;
   // The page the web view last committed to.
   std::string committed_url_;
+  bool page_committed_once_ = false;
+  std::vector<std::string> scripts_for_first_page_;
   std::unique_ptr<NativeWebView> native_;
   PageLoadTracker loads_;
   PointerButtons pointer_buttons_;

@@ -247,6 +247,8 @@ TEST_F(AppLifeTest, ThePageHostFindsWindowsByLabel) {
   platform().cursor = Point{12, 34};
   fake_window(handle(), "second").shown.title = "Second";
   AppPageHost host(handle());
+  // Scripts wait for a web view's first page.
+  handle().internals().windows.web_view("main")->page_committed("https://portal.example/login");
   platform().log.clear();
 
   EXPECT_THAT(host.window_labels(), ElementsAre("main", "second"));

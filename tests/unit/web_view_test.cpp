@@ -143,6 +143,24 @@ TEST_F(WebViewTest, PageLoadsAreToldToTheHookAndANewPageDropsTheOldPagesListener
                                 "main started https://portal.example/archive.zip"));
 }
 
+TEST_F(WebViewTest, ScriptsHandedOverBeforeTheFirstPageRunInItInOrder) {
+  std::vector<std::string> order;
+  handle().internals().page_load = [&](AppHandle&, const PageLoadProgress&) { order.push_back("started"); };
+  PageHost& host = bridge_host(handle()).page_host();
+  host.run_script("main", "one()");
+  host.run_script("main", "two()");
+  EXPECT_THAT(scripts(), IsEmpty()) << "no page to run them in yet";
+
+  view_->page_committed(Portal);
+  order.insert(order.end(), scripts().begin(), scripts().end());
+  EXPECT_THAT(order, ElementsAre("started", "one()", "two()"));
+
+  // Once run, they are forgotten; later scripts go straight to the page.
+  host.run_script("main", "three()");
+  view_->page_committed("https://portal.example/next");
+  EXPECT_THAT(scripts(), ElementsAre("one()", "two()", "three()"));
+}
+
 TEST_F(WebViewTest, ScriptMessagesAreJudgedByThePageAndAnsweredInIt) {
   scripts().clear();
   view_->page_committed(Portal);
