@@ -10,7 +10,9 @@
 #   2. The platform-neutral sources compile with clang and libc++ against a
 #      model of macOS's C library.
 #   3. Fixtures that must fail do fail, each for its own reason.
-#   4. The Info.plist template, filled as CMake fills it, lints;
+#   4. The APPLE build configures: it compiles every backend source and no
+#      GTK, makes the bundle with its icon, and has only the unit tests.
+#   5. The bundle's Info.plist, as CMake fills it, lints;
 #      icons/icon.icns is well formed. Broken copies of both are rejected.
 # shellcheck disable=SC2034  # the flag arrays are read through namerefs
 set -euo pipefail
@@ -24,7 +26,7 @@ minimum=$(sed -n 's/^set(KESTROVA_MINIMUM_MACOS "\(.*\)")$/\1/p' cmake/identity.
 jobs=$(nproc)
 failures=0
 rm -rf "$work"
-mkdir -p "$work/gnustep/objc" "$work/neutral/app" "$work/neutral/settings" "$work/logs"
+mkdir -p "$work/gnustep/objc" "$work/logs"
 
 fail() {
   echo "check-macos: $*" >&2
@@ -62,11 +64,31 @@ sed -e 's/return object->class_pointer;/return ((__bridge struct objc_object *)o
 grep -q '__bridge struct objc_object' "$work/gnustep/objc/runtime.h" ||
   fail "$gcc_runtime changed: the copy for ARC no longer applies"
 
-# Headers the build makes: the portal's address (src/app/main.cpp) and the
-# identity (src/settings).
-sed 's/@KESTROVA_PORTAL_HOST@/portal.example.org/g' src/app/portal.h.in >"$work/neutral/app/portal.h"
-cmake -D INPUT=src/settings/identity.h.in -D OUTPUT="$work/neutral/settings/identity.h" \
-  -P "$check_dir/fill_template.cmake"
+# The build as CMake configures it for macOS: Darwin as the system, clang
+# aimed at the oldest macOS, and Debian's libraries standing in for the ones
+# a Mac build finds (only their headers are used; nothing is compiled or
+# linked here, so the compiler and thread probes are answered by hand). Its
+# generated headers (the portal's address, the identity) serve the passes,
+# and its Info.plist is the one the bundle gets.
+apple=$work/apple-build
+# configure_apple DIR [CMAKE-OPTION...]
+configure_apple() {
+  local dir=$1 target=x86_64-apple-macos$minimum
+  shift
+  cmake -S . -B "$dir" -G Ninja -Wno-dev -DCMAKE_SYSTEM_NAME=Darwin \
+    -DCMAKE_C_COMPILER=/usr/bin/clang -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DCMAKE_OBJCXX_COMPILER=/usr/bin/clang++ \
+    -DCMAKE_C_COMPILER_TARGET="$target" -DCMAKE_CXX_COMPILER_TARGET="$target" -DCMAKE_OBJCXX_COMPILER_TARGET="$target" \
+    -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_CXX_COMPILER_WORKS=ON -DCMAKE_OBJCXX_COMPILER_WORKS=ON \
+    -DCMAKE_INSTALL_NAME_TOOL=/bin/true -DCMAKE_HAVE_LIBC_PTHREAD=1 \
+    -DCMAKE_LIBRARY_ARCHITECTURE="$(clang -print-multiarch)" -DCMAKE_FIND_LIBRARY_SUFFIXES=".so;.a" \
+    "$@" >"$work/logs/$(basename "$dir")-configure.log" 2>&1
+}
+if ! configure_apple "$apple"; then
+  cat "$work/logs/apple-build-configure.log" >&2
+  fail "the APPLE build does not configure"
+fi
+generated_includes=(-I"$apple/src/app/generated" -I"$apple/src/settings/generated")
+bundle=$apple/src/app/$(sed -n 's/^set(KESTROVA_PRODUCT_NAME "\(.*\)")$/\1/p' cmake/identity.cmake).app
 
 # The passes' flags, arrays that compile and expect take by name.
 objc_flags=(
@@ -96,7 +118,7 @@ neutral_pass=(
   -nostdinc -nostdinc++ -isystem "$check_dir/darwin" "${libcxx_includes[@]}"
   -include "$check_dir/darwin/libc.h"
   -Werror=unguarded-availability -Werror=unguarded-availability-new
-  -Isrc -I"$work/neutral"
+  -Isrc "${generated_includes[@]}"
 )
 linux_pass=(-x c++ -std=c++20 -fsyntax-only)
 
@@ -168,19 +190,62 @@ step "macOS backend for x86_64-apple-macos$minimum: newer APIs only behind @avai
 compile macos macos_pass "${backend_sources[@]}" || failures=$((failures + 1))
 step_done
 
-# The backend sources an APPLE build compiles: the mac/ entries of the list.
-apple_sources() { sed -n 's|^ *\(mac/[A-Za-z0-9_]*\.mm\)$|src/shell/\1|p' "$1" | sort; }
-step "the APPLE build lists every macOS backend source, and no other"
-if diff <(apple_sources src/shell/CMakeLists.txt) <(printf '%s\n' "${backend_sources[@]}"); then
-  echo "   src/shell/CMakeLists.txt lists all ${#backend_sources[@]}"
-  # Self-test: a list without its first source must be told apart.
-  sed '0,/^ *mac\/.*\.mm$/{//d}' src/shell/CMakeLists.txt >"$work/CMakeLists-one-missing.txt"
-  if diff -q <(apple_sources "$work/CMakeLists-one-missing.txt") <(printf '%s\n' "${backend_sources[@]}") >/dev/null; then
-    echo "   self-test: a list without ${backend_sources[0]} was not told apart"
-    failures=$((failures + 1))
+# apple_build_faults DIR: what is wrong with the APPLE build configured in
+# DIR, a line each; fails when anything is.
+apple_build_faults() {
+  local dir=$1 faults=0 file all_tests unit_tests
+  local compiled
+  compiled=$(python3 -c 'import json, os, sys
+for entry in json.load(open(sys.argv[1])):
+    print(os.path.relpath(entry["file"]), *entry["command"].split())' "$dir/compile_commands.json")
+  if ! diff -q <(awk '$1 ~ /\.mm$/ {print $1}' <<<"$compiled" | sort) \
+    <(printf '%s\n' "${backend_sources[@]}") >/dev/null; then
+    echo "   it does not compile exactly the .mm files of src/shell/mac"
+    faults=1
   fi
+  if grep -qE 'gtk|webkit2gtk' <<<"$compiled"; then
+    echo "   it compiles with GTK or WebKitGTK: $(grep -E 'gtk|webkit2gtk' <<<"$compiled" | cut -d' ' -f1 | sort -u | head -3 | tr '\n' ' ')"
+    faults=1
+  fi
+  for file in Contents/MacOS/"$(basename "$bundle" .app)" Contents/Resources/icon.icns; do
+    grep -q "^build ${bundle#"$apple"/}/$file:" "$dir/build.ninja" || {
+      echo "   the bundle gets no $file"
+      faults=1
+    }
+  done
+  all_tests=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
+  unit_tests=$(ctest --test-dir "$dir" -N -L unit | sed -n 's/^Total Tests: //p')
+  if ((all_tests == 0 || all_tests != unit_tests)); then
+    echo "   it has $all_tests tests, $unit_tests of them unit tests; it must have the unit tests only"
+    faults=1
+  fi
+  ((faults == 0))
+}
+
+step "the APPLE build: every macOS backend source, no GTK, the bundle, only the unit tests"
+if apple_build_faults "$apple"; then
+  echo "   ${#backend_sources[@]} backend sources, no GTK, $(basename "$bundle") with its icon"
+  # Self-test: a copy with a fault of each kind planted must show all four.
+  broken=$work/apple-build-broken
+  rm -rf "$broken" && cp -r "$apple" "$broken"
+  python3 - "$broken/compile_commands.json" <<'PLANT'
+import json, sys
+entries = json.load(open(sys.argv[1]))
+backend = [e for e in entries if e["file"].endswith(".mm")]
+entries.remove(backend[0])
+backend[1]["command"] += " -isystem /usr/include/gtk-3.0"
+json.dump(entries, open(sys.argv[1], "w"))
+PLANT
+  sed -i '/^build .*icon\.icns:/d' "$broken/build.ninja"
+  echo 'add_test(linux_only "true")' >>"$broken/CTestTestfile.cmake"
+  faults=$(apple_build_faults "$broken") && faults=
+  for fault in "exactly the .mm files" "GTK or WebKitGTK" "icon.icns" "unit tests only"; do
+    [[ $faults == *"$fault"* ]] || {
+      echo "   self-test: a planted fault was not told apart: $fault"
+      failures=$((failures + 1))
+    }
+  done
 else
-  echo "   src/shell/CMakeLists.txt (<) and src/shell/mac (>) differ"
   failures=$((failures + 1))
 fi
 step_done
@@ -205,9 +270,8 @@ done
 failures=$((failures + fixture_failed))
 step_done
 
-step "Info.plist: filled as CMake fills it, linted with plistutil"
-cmake -D INPUT=src/shell/mac/Info.plist.in -D OUTPUT="$work/Info.plist" -P "$check_dir/fill_template.cmake"
-python3 "$check_dir/check_info_plist.py" "$work/Info.plist" --minimum "$minimum" --icons icons --self-test ||
+step "Info.plist: as CMake fills it for the bundle, linted with plistutil"
+python3 "$check_dir/check_info_plist.py" "$bundle/Contents/Info.plist" --minimum "$minimum" --icons icons --self-test ||
   failures=$((failures + 1))
 step_done
 

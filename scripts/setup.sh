@@ -27,13 +27,14 @@ build_packages=(
 )
 
 # The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and
-# Foundation headers, the block runtime, the Info.plist linter, and the
-# neutral code's libraries.
+# Foundation headers, the block runtime, the Info.plist linter, and what the
+# APPLE build's configure finds (the neutral code's and the tests' libraries).
 macos_check_packages=(
   clang libc++-dev libc++abi-dev
   libgnustep-gui-dev libgnustep-base-dev gnustep-make libblocksruntime-dev
-  libplist-utils cmake python3
+  libplist-utils cmake ninja-build pkg-config python3
   "${neutral_libraries[@]}"
+  libgtest-dev libgmock-dev libbenchmark-dev
 )
 
 case "${1:-}" in
