@@ -71,24 +71,22 @@ grep -q '__bridge struct objc_object' "$work/gnustep/objc/runtime.h" ||
 # generated headers (the portal's address, the identity) serve the passes,
 # and its Info.plist is the one the bundle gets.
 apple=$work/apple-build
-# configure_apple DIR [CMAKE-OPTION...]
-configure_apple() {
-  local dir=$1 target=x86_64-apple-macos$minimum
-  shift
-  cmake -S . -B "$dir" -G Ninja -Wno-dev -DCMAKE_SYSTEM_NAME=Darwin \
-    -DCMAKE_C_COMPILER=/usr/bin/clang -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DCMAKE_OBJCXX_COMPILER=/usr/bin/clang++ \
-    -DCMAKE_C_COMPILER_TARGET="$target" -DCMAKE_CXX_COMPILER_TARGET="$target" -DCMAKE_OBJCXX_COMPILER_TARGET="$target" \
-    -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_CXX_COMPILER_WORKS=ON -DCMAKE_OBJCXX_COMPILER_WORKS=ON \
-    -DCMAKE_INSTALL_NAME_TOOL=/bin/true -DCMAKE_HAVE_LIBC_PTHREAD=1 \
-    -DCMAKE_LIBRARY_ARCHITECTURE="$(clang -print-multiarch)" -DCMAKE_FIND_LIBRARY_SUFFIXES=".so;.a" \
-    "$@" >"$work/logs/$(basename "$dir")-configure.log" 2>&1
-}
-if ! configure_apple "$apple"; then
-  cat "$work/logs/apple-build-configure.log" >&2
+apple_target=x86_64-apple-macos$minimum
+if ! cmake -S . -B "$apple" -G Ninja -Wno-dev -DCMAKE_SYSTEM_NAME=Darwin \
+  -DCMAKE_C_COMPILER=/usr/bin/clang -DCMAKE_CXX_COMPILER=/usr/bin/clang++ -DCMAKE_OBJCXX_COMPILER=/usr/bin/clang++ \
+  -DCMAKE_C_COMPILER_TARGET="$apple_target" -DCMAKE_CXX_COMPILER_TARGET="$apple_target" \
+  -DCMAKE_OBJCXX_COMPILER_TARGET="$apple_target" \
+  -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_CXX_COMPILER_WORKS=ON -DCMAKE_OBJCXX_COMPILER_WORKS=ON \
+  -DCMAKE_INSTALL_NAME_TOOL=/bin/true -DCMAKE_HAVE_LIBC_PTHREAD=1 \
+  -DCMAKE_LIBRARY_ARCHITECTURE="$(clang -print-multiarch)" -DCMAKE_FIND_LIBRARY_SUFFIXES=".so;.a" \
+  >"$work/logs/apple-configure.log" 2>&1; then
+  cat "$work/logs/apple-configure.log" >&2
   fail "the APPLE build does not configure"
 fi
 generated_includes=(-I"$apple/src/app/generated" -I"$apple/src/settings/generated")
-bundle=$apple/src/app/$(sed -n 's/^set(KESTROVA_PRODUCT_NAME "\(.*\)")$/\1/p' cmake/identity.cmake).app
+product=$(sed -n 's/^set(KESTROVA_PRODUCT_NAME "\(.*\)")$/\1/p' cmake/identity.cmake)
+# In a build folder.
+bundle=src/app/$product.app
 
 # The passes' flags, arrays that compile and expect take by name.
 objc_flags=(
@@ -193,8 +191,7 @@ step_done
 # apple_build_faults DIR: what is wrong with the APPLE build configured in
 # DIR, a line each; fails when anything is.
 apple_build_faults() {
-  local dir=$1 faults=0 file all_tests unit_tests
-  local compiled
+  local dir=$1 faults=0 file compiled with_gtk all_tests unit_tests
   compiled=$(python3 -c 'import json, os, sys
 for entry in json.load(open(sys.argv[1])):
     print(os.path.relpath(entry["file"]), *entry["command"].split())' "$dir/compile_commands.json")
@@ -203,12 +200,14 @@ for entry in json.load(open(sys.argv[1])):
     echo "   it does not compile exactly the .mm files of src/shell/mac"
     faults=1
   fi
-  if grep -qE 'gtk|webkit2gtk' <<<"$compiled"; then
-    echo "   it compiles with GTK or WebKitGTK: $(grep -E 'gtk|webkit2gtk' <<<"$compiled" | cut -d' ' -f1 | sort -u | head -3 | tr '\n' ' ')"
+  # gtk matches webkit2gtk too.
+  with_gtk=$({ grep gtk <<<"$compiled" || true; } | cut -d' ' -f1 | sort -u | head -3 | tr '\n' ' ')
+  if [[ -n $with_gtk ]]; then
+    echo "   it compiles with GTK or WebKitGTK: $with_gtk"
     faults=1
   fi
-  for file in Contents/MacOS/"$(basename "$bundle" .app)" Contents/Resources/icon.icns; do
-    grep -q "^build ${bundle#"$apple"/}/$file:" "$dir/build.ninja" || {
+  for file in "Contents/MacOS/$product" Contents/Resources/icon.icns; do
+    grep -q "^build $bundle/$file:" "$dir/build.ninja" || {
       echo "   the bundle gets no $file"
       faults=1
     }
@@ -224,7 +223,7 @@ for entry in json.load(open(sys.argv[1])):
 
 step "the APPLE build: every macOS backend source, no GTK, the bundle, only the unit tests"
 if apple_build_faults "$apple"; then
-  echo "   ${#backend_sources[@]} backend sources, no GTK, $(basename "$bundle") with its icon"
+  echo "   ${#backend_sources[@]} backend sources, no GTK, $product.app with its icon"
   # Self-test: a copy with a fault of each kind planted must show all four.
   broken=$work/apple-build-broken
   rm -rf "$broken" && cp -r "$apple" "$broken"
@@ -271,7 +270,7 @@ failures=$((failures + fixture_failed))
 step_done
 
 step "Info.plist: as CMake fills it for the bundle, linted with plistutil"
-python3 "$check_dir/check_info_plist.py" "$bundle/Contents/Info.plist" --minimum "$minimum" --icons icons --self-test ||
+python3 "$check_dir/check_info_plist.py" "$apple/$bundle/Contents/Info.plist" --minimum "$minimum" --icons icons --self-test ||
   failures=$((failures + 1))
 step_done
 
