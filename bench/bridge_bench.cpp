@@ -30,7 +30,7 @@
 #include <vector>
 
 #include "assets/local_content.h"
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "support/page.h"
 #include "support/portal_app.h"
 

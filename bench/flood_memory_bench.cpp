@@ -23,7 +23,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "support/hostile_page.h"
 #include "support/main_loop.h"
 #include "support/page.h"

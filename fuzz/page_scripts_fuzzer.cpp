@@ -9,7 +9,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "shell/page_scripts.h"
+#include "shell/bridge/page_scripts.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrova::shell;

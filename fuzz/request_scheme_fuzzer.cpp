@@ -13,9 +13,9 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "shell/bridge_names.h"
-#include "shell/page_json.h"
-#include "shell/request_scheme.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/bridge/page_json.h"
+#include "shell/bridge/request_scheme.h"
 
 namespace {
 

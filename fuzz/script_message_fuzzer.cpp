@@ -10,8 +10,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "shell/page_json.h"
-#include "shell/script_message.h"
+#include "shell/bridge/page_json.h"
+#include "shell/bridge/script_message.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace kestrova;

@@ -173,7 +173,7 @@ expect() {
 mapfile -t backend_sources < <(find src/shell/mac -name '*.mm' | sort)
 mapfile -t neutral_sources < <(
   find src/core src/settings src/assets src/opener src/menu src/app -name '*.cpp'
-  find src/shell src/shell/commands -maxdepth 1 -name '*.cpp'
+  find src/shell src/shell/bridge src/shell/bridge/commands -maxdepth 1 -name '*.cpp'
 )
 mapfile -t neutral_sources < <(printf '%s\n' "${neutral_sources[@]}" | sort -u)
 ((${#backend_sources[@]})) || fail "no macOS backend sources in src/shell/mac"

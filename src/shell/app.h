@@ -14,9 +14,9 @@
 #include "core/result.h"
 #include "core/url.h"
 #include "settings/app_settings.h"
-#include "shell/command.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/invoke_key.h"
 #include "shell/geometry.h"
-#include "shell/invoke_key.h"
 
 namespace kestrova::shell {
 

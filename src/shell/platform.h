@@ -28,8 +28,8 @@
 #include "core/http.h"
 #include "core/result.h"
 #include "core/url.h"
-#include "shell/command.h"
-#include "shell/page_host.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/page_host.h"
 
 namespace kestrova::shell {
 

@@ -5,8 +5,8 @@
 
 #include "assets/local_content.h"
 #include "shell/app_state.h"
-#include "shell/bridge_host.h"
-#include "shell/script_message.h"
+#include "shell/bridge/bridge_host.h"
+#include "shell/bridge/script_message.h"
 
 namespace kestrova::shell {
 namespace {

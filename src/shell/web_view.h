@@ -12,10 +12,10 @@
 #include "core/http.h"
 #include "core/url.h"
 #include "shell/app.h"
+#include "shell/bridge/request_scheme.h"
 #include "shell/file_drop.h"
 #include "shell/key_routing.h"
 #include "shell/platform.h"
-#include "shell/request_scheme.h"
 #include "shell/side_button.h"
 #include "shell/web_content.h"
 

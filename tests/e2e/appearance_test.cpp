@@ -9,7 +9,7 @@
 #include <string>
 
 #include "assets/local_content.h"
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "support/app_process.h"
 #include "support/main_loop.h"
 #include "support/page.h"

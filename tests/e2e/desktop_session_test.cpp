@@ -20,7 +20,7 @@
 #include "assets/local_content.h"
 #include "settings/app_settings.h"
 #include "shell/app_state.h"
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "support/app_process.h"
 #include "support/app_window.h"
 #include "support/keys.h"

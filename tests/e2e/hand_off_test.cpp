@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "recording_launcher.h"
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "support/app_process.h"
 #include "support/main_loop.h"
 #include "support/test_portal.h"

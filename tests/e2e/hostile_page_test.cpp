@@ -6,8 +6,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "shell/bridge_names.h"
-#include "shell/page_request.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/bridge/page_request.h"
 #include "support/hostile_page.h"
 #include "support/page.h"
 #include "support/portal_app.h"

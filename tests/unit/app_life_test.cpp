@@ -8,8 +8,8 @@
 #include "fake_platform.h"
 #include "settings/app_settings.h"
 #include "shell/app_menu_bar.h"
-#include "shell/app_page_host.h"
 #include "shell/app_state.h"
+#include "shell/bridge/app_page_host.h"
 #include "shell/web_view.h"
 
 namespace kestrova::shell {

@@ -6,11 +6,11 @@
 
 #include "fake_page_host.h"
 #include "opener/opener_extension.h"
-#include "shell/commands/app_commands.h"
-#include "shell/commands/event_hub.h"
-#include "shell/commands/families.h"
-#include "shell/commands/path_commands.h"
-#include "shell/commands/window_commands.h"
+#include "shell/bridge/commands/app_commands.h"
+#include "shell/bridge/commands/event_hub.h"
+#include "shell/bridge/commands/families.h"
+#include "shell/bridge/commands/path_commands.h"
+#include "shell/bridge/commands/window_commands.h"
 #include "recording_launcher.h"
 
 namespace kestrova::shell {

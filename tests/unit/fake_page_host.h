@@ -10,7 +10,7 @@
 
 #include "settings/app_settings.h"
 #include "shell/app_state.h"
-#include "shell/page_host.h"
+#include "shell/bridge/page_host.h"
 
 namespace kestrova::shell {
 

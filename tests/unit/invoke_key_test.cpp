@@ -1,4 +1,4 @@
-#include "shell/invoke_key.h"
+#include "shell/bridge/invoke_key.h"
 
 #include <gtest/gtest.h>
 

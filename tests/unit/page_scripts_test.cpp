@@ -1,9 +1,9 @@
-#include "shell/page_scripts.h"
+#include "shell/bridge/page_scripts.h"
 
 #include <gtest/gtest.h>
 
 #include "opener/opener_extension.h"
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 
 namespace kestrova::shell {
 namespace {

@@ -1,12 +1,12 @@
-#include "shell/request_scheme.h"
+#include "shell/bridge/request_scheme.h"
 
 #include <gtest/gtest.h>
 
 #include <thread>
 
 #include "fake_page_host.h"
-#include "shell/bridge_names.h"
-#include "shell/page_json.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/bridge/page_json.h"
 
 namespace kestrova::shell {
 namespace {

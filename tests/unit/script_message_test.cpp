@@ -1,10 +1,10 @@
-#include "shell/script_message.h"
+#include "shell/bridge/script_message.h"
 
 #include <gtest/gtest.h>
 
 #include "fake_page_host.h"
-#include "shell/bridge_names.h"
-#include "shell/page_json.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/bridge/page_json.h"
 
 namespace kestrova::shell {
 namespace {

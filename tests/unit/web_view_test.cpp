@@ -10,9 +10,9 @@
 #include "fake_platform.h"
 #include "settings/app_settings.h"
 #include "shell/app_state.h"
-#include "shell/bridge_host.h"
-#include "shell/bridge_names.h"
-#include "shell/page_request.h"
+#include "shell/bridge/bridge_host.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/bridge/page_request.h"
 
 namespace kestrova::shell {
 namespace {

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "assets/local_content.h"
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "shell/gtk/web_view.h"
 
 namespace kestrova::shell {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "shell/web_content.h"
 
 // No handler is connected for "create", "close" or "web-process-terminated":

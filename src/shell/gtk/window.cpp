@@ -3,7 +3,7 @@
 
 #include "shell/app_life.h"
 #include "shell/app_state.h"
-#include "shell/commands/window_commands.h"
+#include "shell/bridge/commands/window_commands.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/web_view.h"

@@ -3,7 +3,7 @@
 #include <string_view>
 
 #include "assets/local_content.h"
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #import "shell/mac/text.h"
 
 namespace kestrova::shell::mac {

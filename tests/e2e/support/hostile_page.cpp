@@ -1,6 +1,6 @@
 #include "support/hostile_page.h"
 
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 #include "support/page.h"
 
 namespace kestrova::testing {

@@ -1,8 +1,8 @@
-#include "shell/bridge_host.h"
+#include "shell/bridge/bridge_host.h"
 
 #include "shell/app_state.h"
-#include "shell/commands/families.h"
-#include "shell/page_scripts.h"
+#include "shell/bridge/commands/families.h"
+#include "shell/bridge/page_scripts.h"
 #include "shell/startup.h"
 
 namespace kestrova::shell {

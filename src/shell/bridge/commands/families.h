@@ -1,8 +1,8 @@
 // The shell's own command families, by name.
 #pragma once
 
-#include "shell/command.h"
-#include "shell/commands/event_hub.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/commands/event_hub.h"
 
 namespace kestrova::shell {
 

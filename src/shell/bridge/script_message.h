@@ -7,7 +7,7 @@
 #include <string_view>
 #include <variant>
 
-#include "shell/page_request.h"
+#include "shell/bridge/page_request.h"
 
 namespace kestrova::shell {
 

@@ -1,8 +1,8 @@
-#include "shell/commands/families.h"
+#include "shell/bridge/commands/families.h"
 
-#include "shell/commands/app_commands.h"
-#include "shell/commands/path_commands.h"
-#include "shell/commands/window_commands.h"
+#include "shell/bridge/commands/app_commands.h"
+#include "shell/bridge/commands/path_commands.h"
+#include "shell/bridge/commands/window_commands.h"
 
 namespace kestrova::shell {
 

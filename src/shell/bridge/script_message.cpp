@@ -1,8 +1,8 @@
-#include "shell/script_message.h"
+#include "shell/bridge/script_message.h"
 
-#include "shell/bridge_names.h"
-#include "shell/page_call.h"
-#include "shell/page_json.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/bridge/page_call.h"
+#include "shell/bridge/page_json.h"
 
 namespace kestrova::shell {
 namespace {

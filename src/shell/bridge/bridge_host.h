@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "shell/app.h"
-#include "shell/app_page_host.h"
-#include "shell/commands/event_hub.h"
-#include "shell/page_request.h"
+#include "shell/bridge/app_page_host.h"
+#include "shell/bridge/commands/event_hub.h"
+#include "shell/bridge/page_request.h"
 
 namespace kestrova::shell {
 

@@ -1,11 +1,11 @@
-#include "shell/page_scripts.h"
+#include "shell/bridge/page_scripts.h"
 
 #include <span>
 
 #include "core/embedded_file.h"
-#include "shell/bridge_names.h"
-#include "shell/commands/path_commands.h"
-#include "shell/page_call.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/bridge/commands/path_commands.h"
+#include "shell/bridge/page_call.h"
 
 namespace kestrova::shell {
 

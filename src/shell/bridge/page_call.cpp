@@ -1,6 +1,6 @@
-#include "shell/page_call.h"
+#include "shell/bridge/page_call.h"
 
-#include "shell/bridge_names.h"
+#include "shell/bridge/bridge_names.h"
 
 namespace kestrova::shell {
 

@@ -1,9 +1,9 @@
-#include "shell/commands/event_hub.h"
+#include "shell/bridge/commands/event_hub.h"
 
 #include <algorithm>
 #include <map>
 
-#include "shell/page_call.h"
+#include "shell/bridge/page_call.h"
 
 namespace kestrova::shell {
 namespace {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 
 namespace kestrova::shell {
 

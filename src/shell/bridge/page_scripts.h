@@ -10,7 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/result.h"
-#include "shell/invoke_key.h"
+#include "shell/bridge/invoke_key.h"
 
 namespace kestrova::shell {
 

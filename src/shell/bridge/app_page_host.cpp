@@ -1,4 +1,4 @@
-#include "shell/app_page_host.h"
+#include "shell/bridge/app_page_host.h"
 
 #include "shell/app_state.h"
 #include "shell/web_view.h"

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/app.h"
-#include "shell/page_host.h"
+#include "shell/bridge/page_host.h"
 
 namespace kestrova::shell {
 

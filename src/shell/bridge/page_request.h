@@ -11,8 +11,8 @@
 #include "core/http.h"
 #include "core/url.h"
 #include "settings/permission_set.h"
-#include "shell/command.h"
-#include "shell/invoke_key.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/invoke_key.h"
 
 namespace kestrova::shell {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 
 namespace kestrova::shell {
 

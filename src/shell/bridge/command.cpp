@@ -1,4 +1,4 @@
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 
 #include <limits>
 

@@ -1,4 +1,4 @@
-#include "shell/invoke_key.h"
+#include "shell/bridge/invoke_key.h"
 
 #include <sys/random.h>  // getentropy: glibc also has it in <unistd.h>, macOS only here
 

@@ -1,4 +1,4 @@
-#include "shell/commands/path_commands.h"
+#include "shell/bridge/commands/path_commands.h"
 
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-#include "shell/commands/window_commands.h"
+#include "shell/bridge/commands/window_commands.h"
 
 #include <limits>
 

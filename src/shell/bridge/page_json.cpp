@@ -1,4 +1,4 @@
-#include "shell/page_json.h"
+#include "shell/bridge/page_json.h"
 
 #include <string>
 

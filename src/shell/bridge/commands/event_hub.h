@@ -9,8 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "shell/command.h"
-#include "shell/page_host.h"
+#include "shell/bridge/command.h"
+#include "shell/bridge/page_host.h"
 
 namespace kestrova::shell {
 

@@ -1,4 +1,4 @@
-#include "shell/commands/app_commands.h"
+#include "shell/bridge/commands/app_commands.h"
 
 #include "shell/app.h"
 

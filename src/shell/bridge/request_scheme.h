@@ -7,7 +7,7 @@
 #include <variant>
 
 #include "core/http.h"
-#include "shell/page_request.h"
+#include "shell/bridge/page_request.h"
 
 namespace kestrova::shell {
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/result.h"
-#include "shell/command.h"
+#include "shell/bridge/command.h"
 #include "shell/geometry.h"
 
 namespace kestrova::shell {
