@@ -11,9 +11,12 @@
 #      model of macOS's C library.
 #   3. Fixtures that must fail do fail, each for its own reason.
 #   4. The APPLE build configures: it compiles every backend source and no
-#      GTK, makes the bundle with its icon, and has only the unit tests.
-#   5. The bundle's Info.plist, as CMake fills it, lints;
-#      icons/icon.icns is well formed. Broken copies of both are rejected.
+#      GTK, makes the bundle with its icon, signs it with the entitlements
+#      and the hardened runtime when given an identity, and has only the
+#      unit tests.
+#   5. The bundle's Info.plist, as CMake fills it, and its entitlements
+#      lint; icons/icon.icns is well formed. Broken copies of each are
+#      rejected.
 # shellcheck disable=SC2034  # the flag arrays are read through namerefs
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -69,7 +72,8 @@ grep -q '__bridge struct objc_object' "$work/gnustep/objc/runtime.h" ||
 # a Mac build finds (only their headers are used; nothing is compiled or
 # linked here, so the compiler and thread probes are answered by hand). Its
 # generated headers (the portal's address, the identity) serve the passes,
-# and its Info.plist is the one the bundle gets.
+# and its Info.plist is the one the bundle gets. It is given a signing
+# identity, whose codesign command is then looked at, never run.
 apple=$work/apple-build
 apple_target=x86_64-apple-macos$minimum
 if ! cmake -S . -B "$apple" -G Ninja -Wno-dev -DCMAKE_SYSTEM_NAME=Darwin \
@@ -79,6 +83,7 @@ if ! cmake -S . -B "$apple" -G Ninja -Wno-dev -DCMAKE_SYSTEM_NAME=Darwin \
   -DCMAKE_C_COMPILER_WORKS=ON -DCMAKE_CXX_COMPILER_WORKS=ON -DCMAKE_OBJCXX_COMPILER_WORKS=ON \
   -DCMAKE_INSTALL_NAME_TOOL=/bin/true -DCMAKE_HAVE_LIBC_PTHREAD=1 \
   -DCMAKE_LIBRARY_ARCHITECTURE="$(clang -print-multiarch)" -DCMAKE_FIND_LIBRARY_SUFFIXES=".so;.a" \
+  -DKESTROVA_CODESIGN_IDENTITY="Developer ID Application: macOS check" \
   >"$work/logs/apple-configure.log" 2>&1; then
   cat "$work/logs/apple-configure.log" >&2
   fail "the APPLE build does not configure"
@@ -87,6 +92,7 @@ generated_includes=(-I"$apple/src/app/generated" -I"$apple/src/settings/generate
 product=$(sed -n 's/^set(KESTROVA_PRODUCT_NAME "\(.*\)")$/\1/p' cmake/identity.cmake)
 # In a build folder.
 bundle=src/app/$product.app
+entitlements=src/shell/mac/entitlements.plist
 
 # The passes' flags, arrays that compile and expect take by name.
 objc_flags=(
@@ -191,7 +197,7 @@ step_done
 # apple_build_faults DIR: what is wrong with the APPLE build configured in
 # DIR, a line each; fails when anything is.
 apple_build_faults() {
-  local dir=$1 faults=0 file compiled with_gtk all_tests unit_tests
+  local dir=$1 faults=0 file compiled with_gtk signing all_tests unit_tests
   compiled=$(python3 -c 'import json, os, sys
 for entry in json.load(open(sys.argv[1])):
     print(os.path.relpath(entry["file"]), *entry["command"].split())' "$dir/compile_commands.json")
@@ -212,6 +218,15 @@ for entry in json.load(open(sys.argv[1])):
       faults=1
     }
   done
+  # After the link, the bundle is signed with the hardened runtime, a secure
+  # timestamp and the entitlements file.
+  signing=$(awk -v link="build $bundle/Contents/MacOS/$product:" 'index($0, link) == 1 { on = 1; next }
+    on && /^$/ { exit }
+    on && /^  POST_BUILD = / { print }' "$dir/build.ninja")
+  if [[ $signing != *"codesign --force --options runtime --timestamp --entitlements $PWD/$entitlements --sign "*"/$bundle" ]]; then
+    echo "   the bundle is not signed with the hardened runtime and $entitlements"
+    faults=1
+  fi
   all_tests=$(ctest --test-dir "$dir" -N | sed -n 's/^Total Tests: //p')
   unit_tests=$(ctest --test-dir "$dir" -N -L unit | sed -n 's/^Total Tests: //p')
   if ((all_tests == 0 || all_tests != unit_tests)); then
@@ -221,10 +236,10 @@ for entry in json.load(open(sys.argv[1])):
   ((faults == 0))
 }
 
-step "the APPLE build: every macOS backend source, no GTK, the bundle, only the unit tests"
+step "the APPLE build: every macOS backend source, no GTK, the bundle and its signing, only the unit tests"
 if apple_build_faults "$apple"; then
-  echo "   ${#backend_sources[@]} backend sources, no GTK, $product.app with its icon"
-  # Self-test: a copy with a fault of each kind planted must show all four.
+  echo "   ${#backend_sources[@]} backend sources, no GTK, $product.app with its icon, signed"
+  # Self-test: a copy with a fault of each kind planted must show all five.
   broken=$work/apple-build-broken
   rm -rf "$broken" && cp -r "$apple" "$broken"
   python3 - "$broken/compile_commands.json" <<'PLANT'
@@ -235,10 +250,10 @@ entries.remove(backend[0])
 backend[1]["command"] += " -isystem /usr/include/gtk-3.0"
 json.dump(entries, open(sys.argv[1], "w"))
 PLANT
-  sed -i '/^build .*icon\.icns:/d' "$broken/build.ninja"
+  sed -i '/^build .*icon\.icns:/d; s/ --options runtime / /' "$broken/build.ninja"
   echo 'add_test(linux_only "true")' >>"$broken/CTestTestfile.cmake"
   faults=$(apple_build_faults "$broken") && faults=
-  for fault in "exactly the .mm files" "GTK or WebKitGTK" "icon.icns" "unit tests only"; do
+  for fault in "exactly the .mm files" "GTK or WebKitGTK" "icon.icns" "hardened runtime" "unit tests only"; do
     [[ $faults == *"$fault"* ]] || {
       echo "   self-test: a planted fault was not told apart: $fault"
       failures=$((failures + 1))
@@ -270,8 +285,12 @@ failures=$((failures + fixture_failed))
 step_done
 
 step "Info.plist: as CMake fills it for the bundle, linted with plistutil"
-python3 "$check_dir/check_info_plist.py" "$apple/$bundle/Contents/Info.plist" --minimum "$minimum" --icons icons --self-test ||
-  failures=$((failures + 1))
+python3 "$check_dir/check_plist.py" info "$apple/$bundle/Contents/Info.plist" --minimum "$minimum" --icons icons \
+  --self-test || failures=$((failures + 1))
+step_done
+
+step "$entitlements: linted with plistutil, the camera and the microphone granted"
+python3 "$check_dir/check_plist.py" entitlements "$entitlements" --self-test || failures=$((failures + 1))
 step_done
 
 step "icons/icon.icns: structure and images"

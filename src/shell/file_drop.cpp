@@ -94,9 +94,9 @@ FileDropSession::Step FileDropSession::drop(DragId drag, Point position) {
   return step;
 }
 
-FileDropSession::Step FileDropSession::leave(DragId drag) {
+FileDropSession::Step FileDropSession::leave(std::optional<DragId> drag) {
   Step step;
-  if (!drag_ || *drag_ != drag) return step;
+  if (!drag_ || (drag && *drag_ != *drag)) return step;
   leave_pending_ = true;
   step.settle_leave_later = true;
   return step;
@@ -131,7 +131,7 @@ FileDropActs FileDropRelay::drop(DragId drag, double x, double y) {
   return relay(session_.drop(drag, drop_position(x, y)));
 }
 
-FileDropActs FileDropRelay::leave(DragId drag) { return relay(session_.leave(drag)); }
+FileDropActs FileDropRelay::leave(std::optional<DragId> drag) { return relay(session_.leave(drag)); }
 
 FileDropActs FileDropRelay::settle_leave() { return relay(session_.settle_leave()); }
 

@@ -47,7 +47,8 @@ Point drop_position(double x, double y);
 //    and its enter waits for them;
 //  - a leave, then settle_leave() once the events queued with it have been
 //    handled: a drop that arrives in between cancels the leave (platforms
-//    that report a leave before every drop);
+//    that report a leave before every drop). A leave that names no drag
+//    (AppKit may report one without its drag) ends the drag in progress;
 //  - a drop, which it answers with `finish_drop` once the paths are known.
 // A drag is named by any value that is unique while it lasts.
 class FileDropSession {
@@ -64,7 +65,7 @@ class FileDropSession {
   Step motion(DragId drag, Point position, bool offers_files);
   Step paths_received(DragId drag, std::vector<std::string> paths);
   Step drop(DragId drag, Point position);
-  Step leave(DragId drag);
+  Step leave(std::optional<DragId> drag);
   Step settle_leave();
 
  private:
@@ -101,7 +102,7 @@ class FileDropRelay {
   FileDropActs motion(DragId drag, double x, double y, bool offers_files);
   FileDropActs paths_received(DragId drag, std::vector<std::string> paths);
   FileDropActs drop(DragId drag, double x, double y);
-  FileDropActs leave(DragId drag);
+  FileDropActs leave(std::optional<DragId> drag);
   FileDropActs settle_leave();
 
  private:

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kestrova::shell {
 namespace {
@@ -66,7 +67,8 @@ TEST(FileDropEvent, NamesAndPayloads) {
 // One input to the session and what it must answer.
 struct Input {
   enum class Type { motion, paths, drop, leave, settle } type;
-  FileDropSession::DragId drag = 1;
+  // Only a leave may name no drag.
+  std::optional<FileDropSession::DragId> drag = 1;
   Point position{};
   bool offers_files = false;
   std::vector<std::string> paths{};
@@ -81,9 +83,9 @@ struct Expected {
 
 Step feed(FileDropSession& session, const Input& input) {
   switch (input.type) {
-    case Input::Type::motion: return session.motion(input.drag, input.position, input.offers_files);
-    case Input::Type::paths: return session.paths_received(input.drag, input.paths);
-    case Input::Type::drop: return session.drop(input.drag, input.position);
+    case Input::Type::motion: return session.motion(*input.drag, input.position, input.offers_files);
+    case Input::Type::paths: return session.paths_received(*input.drag, input.paths);
+    case Input::Type::drop: return session.drop(*input.drag, input.position);
     case Input::Type::leave: return session.leave(input.drag);
     case Input::Type::settle: return session.settle_leave();
   }
@@ -97,7 +99,7 @@ Input paths(std::vector<std::string> p, FileDropSession::DragId drag = 1) {
   return {Input::Type::paths, drag, {}, false, std::move(p)};
 }
 Input drop(Point at, FileDropSession::DragId drag = 1) { return {Input::Type::drop, drag, at}; }
-Input leave(FileDropSession::DragId drag = 1) { return {Input::Type::leave, drag}; }
+Input leave(std::optional<FileDropSession::DragId> drag = 1) { return {Input::Type::leave, drag}; }
 Input settle() { return {Input::Type::settle}; }
 
 FileDropEvent enter_event(std::vector<std::string> p, Point at) { return {Kind::enter, std::move(p), at}; }
@@ -157,6 +159,18 @@ TEST(FileDropSession, TurnsPlatformDragsIntoEvents) {
       {"a drag that replaces another without a leave ends it",
        {{motion({1, 1}, false, 1), {.events = {enter_event({}, {1, 1})}}},
         {motion({2, 2}, false, 2), {.events = {leave_event(), enter_event({}, {2, 2})}}}}},
+      {"a leave that names no drag ends the drag in progress",
+       {{motion({5, 6}, false, 7), {.events = {enter_event({}, {5, 6})}}},
+        {leave(std::nullopt), {.settle_leave_later = true}},
+        {settle(), {.events = {leave_event()}}},
+        {motion({1, 2}, false, 7), {.events = {enter_event({}, {1, 2})}}}}},
+      {"a leave that names no drag, with the paths on their way, tells nothing",
+       {{motion({5, 6}, true, 7), {.fetch_paths = true}},
+        {leave(std::nullopt), {.settle_leave_later = true}},
+        {settle(), {}},
+        {paths(files, 7), {}}}},
+      {"a leave that names no drag, with none in progress, does nothing",
+       {{leave(std::nullopt), {}}, {settle(), {}}}},
       {"reports about another drag are ignored",
        {{motion({1, 1}, true, 1), {.fetch_paths = true}},
         {paths(files, 2), {}},

@@ -52,7 +52,13 @@ NSApplicationActivationPolicy appkit_policy(ActivationPolicy policy) {
   for (NSWindow* window in [application windows]) {
     if ([window isVisible]) [window makeKeyAndOrderFront:nil];
   }
-  [application activateIgnoringOtherApps:activation_.activate_at_launch];
+  if (@available(macOS 14.0, *)) {
+    // Activation is a request the system weighs from 14 on; the old call's
+    // flag is ignored there.
+    [application activate];
+  } else {
+    [application activateIgnoringOtherApps:activation_.activate_at_launch];
+  }
   // An application without a Dock icon is an accessory: windows only.
   if (!activation_.dock_icon_visible) {
     [application setActivationPolicy:NSApplicationActivationPolicyAccessory];

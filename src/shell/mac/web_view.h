@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "core/result.h"
 #include "shell/web_view.h"
 
 namespace kestrova::shell::mac {
@@ -19,7 +20,12 @@ struct Backend;
 // - The mouse's back and forward buttons go to the shell's pointer buttons
 //   (AppKit numbers them 3 and 4) and reach the page as its side-button
 //   events. Other buttons go to WebKit as usual.
+// - It keeps the left mouse-down a page's request to drag the window starts
+//   from (the request comes after it).
 @interface KestrovaWebView : WKWebView
+// The mouse-down to drag the window from, used up; refused with no press
+// held.
+- (kestrova::Result<NSEvent*>)takeWindowDragPress;
 @end
 
 namespace kestrova::shell::mac {

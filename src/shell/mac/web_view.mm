@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -17,6 +18,7 @@
 #import "shell/mac/text.h"
 #import "shell/mac/ui_delegate.h"
 #import "shell/mac/web_view_configuration.h"
+#include "shell/window_drag.h"
 
 namespace {
 
@@ -155,6 +157,7 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
   // Held here: WebKit holds its delegates weakly.
   KestrovaNavigationDelegate* navigation_delegate_;
   KestrovaUIDelegate* ui_delegate_;
+  kestrova::shell::WindowDragPress<NSEvent*> window_drag_press_;
 }
 
 - (instancetype)initWithFrame:(NSRect)frame
@@ -183,6 +186,25 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
   NSPoint local = [self convertPoint:point fromView:nil];
   if (![self isFlipped]) local.y = NSHeight([self bounds]) - local.y;
   return local;
+}
+
+// Window drags -------------------------------------------------------------
+
+// Every left press passes here before WebKit has it.
+- (void)mouseDown:(NSEvent*)event {
+  window_drag_press_.pressed(event);
+  [super mouseDown:event];
+}
+
+- (void)mouseUp:(NSEvent*)event {
+  window_drag_press_.released();
+  [super mouseUp:event];
+}
+
+- (kestrova::Result<NSEvent*>)takeWindowDragPress {
+  // A release AppKit kept from the view (a tracking loop's) leaves the press
+  // here: the button's state now tells.
+  return window_drag_press_.take(([NSEvent pressedMouseButtons] & 1U) != 0);
 }
 
 // Side buttons -------------------------------------------------------------
@@ -261,8 +283,11 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
   return YES;
 }
 
+// AppKit may send no sender: the leave is then the drag in progress's.
 - (void)draggingExited:(id<NSDraggingInfo>)sender {
-  if (shell_) [self apply:shell_->drops().leave(drag_id(sender)) to:sender];
+  if (!shell_) return;
+  const auto drag = sender != nil ? std::optional(drag_id(sender)) : std::nullopt;
+  [self apply:shell_->drops().leave(drag) to:sender];
 }
 
 @end

@@ -194,20 +194,12 @@ WindowInfo WindowPeer::info() const {
   return info;
 }
 
-// Page requests arrive after the press that asked for the drag: AppKit
-// moves the window from a press made for it, while the button is held.
+// AppKit moves the window from the original mouse-down, which the web view
+// kept: the page's request comes after it.
 Status WindowPeer::start_dragging() {
-  if (([NSEvent pressedMouseButtons] & 1U) == 0) return Error{"the primary button is not held"};
-  NSEvent* press = [NSEvent mouseEventWithType:NSEventTypeLeftMouseDown
-                                      location:[window mouseLocationOutsideOfEventStream]
-                                 modifierFlags:0
-                                     timestamp:[[NSProcessInfo processInfo] systemUptime]
-                                  windowNumber:[window windowNumber]
-                                       context:nil
-                                   eventNumber:0
-                                    clickCount:1
-                                      pressure:1];
-  [window performWindowDragWithEvent:press];
+  Result<NSEvent*> press = [web_view takeWindowDragPress];
+  if (!press) return press.error();
+  [window performWindowDragWithEvent:*press];
   return Ok{};
 }
 

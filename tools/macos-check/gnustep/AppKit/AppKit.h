@@ -58,6 +58,7 @@ enum : NSEventModifierFlags {
 - (NSApplicationActivationPolicy)activationPolicy API_AVAILABLE(macos(10.6));
 - (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy API_AVAILABLE(macos(10.6));
 - (void)setHelpMenu:(NSMenu*)helpMenu API_AVAILABLE(macos(10.6));
+- (void)activate API_AVAILABLE(macos(14.0));
 @property(readonly, strong) NSAppearance* effectiveAppearance API_AVAILABLE(macos(10.14));
 @end
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env python3
-"""Lints a filled Info.plist: plistutil (libplist) must read all of it, and the
-keys macOS needs must be there with the right types and values.
+"""Lints the bundle's property lists: plistutil (libplist) must read all of
+each, and the keys macOS needs must be there with the right types and values.
 
-    check_info_plist.py PLIST --minimum 10.13 --icons DIR
-    check_info_plist.py PLIST --minimum 10.13 --icons DIR --self-test
+    check_plist.py info PLIST --minimum 10.13 --icons DIR [--self-test]
+    check_plist.py entitlements PLIST [--self-test]
 
---self-test checks PLIST first, then that broken copies of it are rejected.
+info is the Info.plist as CMake fills it; entitlements the file the bundle
+is signed with. --self-test checks PLIST first, then that broken copies of
+it are rejected.
 """
 import argparse
 import os
@@ -16,6 +18,10 @@ import sys
 import tempfile
 
 VERSION = re.compile(r"\d+(\.\d+)*")
+
+# What a hardened-runtime app must be granted to capture from them; without
+# these macOS gives it no camera and no microphone, and asks nobody.
+DEVICE_ENTITLEMENTS = ("com.apple.security.device.camera", "com.apple.security.device.audio-input")
 
 
 class Rejected(Exception):
@@ -35,15 +41,23 @@ def read_with_plistutil(path):
             return plistlib.load(f)
 
 
-def check(path, minimum, icons):
+def read(path):
+    """The file's dictionary, once plistutil and Python's reader agree on it."""
     converted = read_with_plistutil(path)
     try:
         with open(path, "rb") as f:
             plist = plistlib.load(f)
     except Exception as error:  # plistlib raises expat, value and type errors alike
         raise Rejected(f"not a property list: {error}") from error
+    if not isinstance(plist, dict):
+        raise Rejected("its root is not a dictionary")
     if plist != converted:
         raise Rejected("plistutil read it differently: " + repr(sorted(set(plist) ^ set(converted))))
+    return plist
+
+
+def check_info(path, minimum, icons):
+    plist = read(path)
 
     def text(key, pattern=None):
         value = plist.get(key)
@@ -79,12 +93,25 @@ def check(path, minimum, icons):
     flag("NSSupportsAutomaticTermination", False)
 
 
-def broken_copies(source):
-    """(what is wrong, a pattern of the reason it must be rejected for, the broken text)."""
+def check_entitlements(path):
+    plist = read(path)
+    for key in DEVICE_ENTITLEMENTS:
+        if plist.get(key) is not True:
+            raise Rejected(f"{key} must be true")
+
+
+def unreadable_copies(source, key):
+    """Copies of any property list that plistutil or Python cannot read: an
+    unclosed dictionary, and `key` without its value."""
     yield "unclosed dict", "plistutil cannot read it", source.replace("</dict>", "", 1)
     # plistutil fails or drops the key without a word, depending on where it is.
     yield ("a key without a value", "plistutil cannot read it|not a property list",
-           re.sub(r"(<key>CFBundleVersion</key>)\s*<string>[^<]*</string>", r"\1", source))
+           re.sub(rf"(<key>{re.escape(key)}</key>)\s*<(string>[^<]*</string|true/|false/)>", r"\1", source))
+
+
+def info_broken_copies(source):
+    """(what is wrong, a pattern of the reason it must be rejected for, the broken text)."""
+    yield from unreadable_copies(source, "CFBundleVersion")
     yield ("no camera usage description", "NSCameraUsageDescription must be",
            re.sub(r"<key>NSCameraUsageDescription</key>\s*<string>[^<]*</string>", "", source))
     yield ("a variable left unfilled", "was not filled in",
@@ -94,7 +121,19 @@ def broken_copies(source):
            re.sub(r"(<key>LSMinimumSystemVersion</key>\s*<string>)[^<]*", r"\g<1>99.0", source))
 
 
-def self_test(path, minimum, icons):
+def entitlements_broken_copies(source):
+    """As info_broken_copies, for the entitlements."""
+    camera, audio = DEVICE_ENTITLEMENTS
+    yield from unreadable_copies(source, audio)
+    yield ("no camera entitlement", f"{re.escape(camera)} must be true",
+           re.sub(rf"<key>{re.escape(camera)}</key>\s*<true/>", "", source))
+    yield ("the microphone entitlement as a string", f"{re.escape(audio)} must be true",
+           re.sub(rf"(<key>{re.escape(audio)}</key>\s*)<true/>", r"\1<string>true</string>", source))
+    yield ("the microphone entitlement false", f"{re.escape(audio)} must be true",
+           re.sub(rf"(<key>{re.escape(audio)}</key>\s*)<true/>", r"\1<false/>", source))
+
+
+def self_test(path, check, broken_copies):
     with open(path, encoding="utf-8") as f:
         source = f.read()
     failures = 0
@@ -104,16 +143,16 @@ def self_test(path, minimum, icons):
                 print(f"self-test: could not make the copy with {name}", file=sys.stderr)
                 failures += 1
                 continue
-            broken = os.path.join(folder, "Info.plist")
+            broken = os.path.join(folder, os.path.basename(path))
             with open(broken, "w", encoding="utf-8") as f:
                 f.write(text)
             try:
-                check(broken, minimum, icons)
-                print(f"self-test: a plist with {name} was accepted", file=sys.stderr)
+                check(broken)
+                print(f"self-test: a copy with {name} was accepted", file=sys.stderr)
                 failures += 1
             except Rejected as error:
                 if not re.search(reason, str(error)):
-                    print(f"self-test: a plist with {name} was rejected for another reason: {error}",
+                    print(f"self-test: a copy with {name} was rejected for another reason: {error}",
                           file=sys.stderr)
                     failures += 1
     return failures
@@ -121,19 +160,27 @@ def self_test(path, minimum, icons):
 
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("plist")
-    parser.add_argument("--minimum", required=True, help="the LSMinimumSystemVersion the build targets")
-    parser.add_argument("--icons", required=True, help="the folder that holds the bundle icon")
-    parser.add_argument("--self-test", action="store_true")
+    kinds = parser.add_subparsers(dest="kind", required=True)
+    info = kinds.add_parser("info", help="the bundle's Info.plist, as CMake fills it")
+    info.add_argument("--minimum", required=True, help="the LSMinimumSystemVersion the build targets")
+    info.add_argument("--icons", required=True, help="the folder that holds the bundle icon")
+    kinds.add_parser("entitlements", help="the entitlements the bundle is signed with")
+    for kind in kinds.choices.values():
+        kind.add_argument("plist")
+        kind.add_argument("--self-test", action="store_true")
     args = parser.parse_args()
+    if args.kind == "info":
+        check, broken_copies = (lambda path: check_info(path, args.minimum, args.icons)), info_broken_copies
+    else:
+        check, broken_copies = check_entitlements, entitlements_broken_copies
     try:
-        check(args.plist, args.minimum, args.icons)
+        check(args.plist)
     except Rejected as error:
         print(f"{args.plist}: {error}", file=sys.stderr)
         return 1
     print(f"{args.plist}: valid")
     if args.self_test:
-        if self_test(args.plist, args.minimum, args.icons):
+        if self_test(args.plist, check, broken_copies):
             return 1
         print(f"{args.plist}: each of {len(list(broken_copies('')))} broken copies rejected")
     return 0
