@@ -62,6 +62,7 @@ int main(int argc, char** argv) {
   const int repeats = argc > 1 ? std::atoi(argv[1]) : 5;
   const std::string text = hostile_message();
   std::printf("a %zu-byte message with a made-up key, %d times\n", text.size(), repeats);
+  std::fflush(stdout);
   measure("whole document", text, repeats, [](const std::string& t) { return kestrova::shell::parse_page_json(t).has_value(); });
   measure("key only", text, repeats, [](const std::string& t) {
     return kestrova::shell::find_page_json_string(t, KeyField).has_value();
