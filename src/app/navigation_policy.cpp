@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include "opener/hand_off_target.h"
+
 namespace kestrova::app {
 
 NavigationDecision decide_navigation(const core::Url& url, std::string_view portal_host) {
@@ -12,7 +14,7 @@ NavigationDecision decide_navigation(const core::Url& url, std::string_view port
     return {.allow = true};
   }
   if (std::find(HandOffSchemes.begin(), HandOffSchemes.end(), url.scheme) != HandOffSchemes.end()) {
-    return {.allow = false, .hand_off = url.href()};
+    return {.allow = false, .hand_off = opener::hand_off_target(url)};
   }
   return {.allow = false};
 }

@@ -7,11 +7,17 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
+
+#include "core/notice_limiter.h"
 
 extern char** environ;
 
@@ -165,24 +171,78 @@ Result<std::vector<std::string>> launch_command(LauncherStyle style, std::string
   return command;
 }
 
-ExternalOpener::ExternalOpener(std::string launcher, LauncherStyle style)
-    : launcher_(std::move(launcher)), style_(style) {}
+struct ExternalOpener::State {
+  explicit State(HandOffGate::Limits limits) : gate(limits) {}
+
+  std::mutex mutex;
+  HandOffGate gate;
+  // Hand-offs admitted to wait, in order: their command and whom to tell.
+  std::deque<std::pair<std::vector<std::string>, OpenDone>> waiting;
+  core::NoticeLimiter drops{std::chrono::seconds(1)};
+};
+
+ExternalOpener::ExternalOpener(std::string launcher, LauncherStyle style, HandOffGate::Limits limits)
+    : launcher_(std::move(launcher)), style_(style), state_(std::make_shared<State>(limits)) {}
+
+void ExternalOpener::launch(const std::shared_ptr<State>& state, std::vector<std::string> command, OpenDone done) {
+  // The waiting thread comes first: without one nothing starts, as nothing
+  // else may wait for the launcher. A launcher may run the browser in the
+  // foreground until the user closes it.
+  std::promise<pid_t> started;
+  auto wait = [state, started_pid = started.get_future(), command, done]() mutable {
+    const pid_t pid = started_pid.get();
+    if (pid > 0) done(wait_for(pid, command));
+    ended(state);
+  };
+  try {
+    std::thread(std::move(wait)).detach();
+  } catch (const std::system_error& error) {
+    done(Error{"no thread to wait for " + command.front() + ": " + error.what()});
+    return ended(state);
+  }
+  auto pid = start(command);
+  started.set_value(pid ? *pid : -1);
+  if (!pid) done(pid.error());
+}
+
+void ExternalOpener::ended(const std::shared_ptr<State>& state) {
+  std::optional<std::pair<std::vector<std::string>, OpenDone>> next;
+  {
+    const std::lock_guard lock(state->mutex);
+    if (state->gate.finished()) {
+      next = std::move(state->waiting.front());
+      state->waiting.pop_front();
+    }
+  }
+  if (next) launch(state, std::move(next->first), std::move(next->second));
+}
 
 void ExternalOpener::open_url(std::string_view target, std::optional<std::string_view> application,
                               OpenDone done) const {
   auto command = launch_command(style_, launcher_, target, application);
   if (!command) return done(command.error());
-  auto pid = start(*command);
-  if (!pid) return done(pid.error());
-  // A launcher may run the browser in the foreground until the user closes
-  // it, so the wait has a thread of its own.
-  auto wait = [pid = *pid, command = std::move(*command), done] { done(wait_for(pid, command)); };
-  try {
-    std::thread(wait).detach();
-  } catch (const std::system_error&) {
-    // No thread to spare: waiting here is better than leaving a zombie.
-    wait();
+  const auto now = HandOffGate::Clock::now();
+  HandOffGate::Admission admission;
+  std::optional<std::string> notice;
+  {
+    const std::lock_guard lock(state_->mutex);
+    admission = state_->gate.admit(target, now);
+    if (admission == HandOffGate::Admission::wait) state_->waiting.emplace_back(std::move(*command), done);
+    if (admission == HandOffGate::Admission::drop) {
+      notice = state_->drops.admit("kestrova: too many hand-offs at once; let one go", now);
+    }
   }
+  switch (admission) {
+    case HandOffGate::Admission::start: return launch(state_, std::move(*command), std::move(done));
+    case HandOffGate::Admission::wait: return;
+    case HandOffGate::Admission::repeat: return done(Ok{});
+    case HandOffGate::Admission::drop: break;
+  }
+  if (notice) {
+    *notice += '\n';
+    [[maybe_unused]] const auto written = write(STDERR_FILENO, notice->data(), notice->size());
+  }
+  done(Error{std::string(TooManyHandOffs)});
 }
 
 }  // namespace kestrova::opener

@@ -4,12 +4,14 @@
 
 #include <array>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/result.h"
+#include "opener/hand_off_gate.h"
 
 namespace kestrova::opener {
 
@@ -44,29 +46,42 @@ Result<std::vector<std::string>> launch_command(LauncherStyle style, std::string
 // Takes the result of one open_url, exactly once.
 using OpenDone = std::function<void(Status)>;
 
-// Runs one program per request and waits for it away from the caller's
-// thread. Holds nothing but the launcher path, so one instance may serve
-// several threads at once.
+// Why a hand-off was let go: too many were asked for at once.
+inline constexpr std::string_view TooManyHandOffs = "too many hand-offs at once";
+
+// Runs one program per request, within the bounds of a HandOffGate, and
+// waits for it away from the caller's thread; the caller's thread never
+// waits for a launcher. May serve several threads at once.
 class ExternalOpener {
  public:
   // `launcher` must be an absolute path; open_url refuses to run anything else.
   explicit ExternalOpener(std::string launcher = std::string(DefaultLauncher),
-                          LauncherStyle style = HostLauncherStyle);
+                          LauncherStyle style = HostLauncherStyle,
+                          HandOffGate::Limits limits = HandOffGate::DefaultLimits);
 
   const std::string& launcher() const noexcept { return launcher_; }
 
   // Runs launch_command's program on `target`, opened by `application` when
   // given. Standard input and output go to /dev/null; environment and
   // working directory are this process's.
-  // Starts the program and returns: `done` is told, on a thread of its own,
-  // when the program has exited and been reaped (success for status 0). A
-  // refusal or a program that cannot start is told to `done` before
-  // open_url returns, on the caller's thread.
+  // Starts the program, or queues it behind the running ones, and returns:
+  // `done` is told, on a thread that waits for it, when the program has
+  // exited and been reaped (success for status 0). A refusal, a program
+  // that cannot start, a repeat of a target being handed off (success) and
+  // a hand-off let go as one too many (TooManyHandOffs, with a line on
+  // standard error at most once a second) are told to `done` at once.
   void open_url(std::string_view target, std::optional<std::string_view> application, OpenDone done) const;
 
  private:
+  struct State;
+  // Starts `command` with a thread to wait for it.
+  static void launch(const std::shared_ptr<State>& state, std::vector<std::string> command, OpenDone done);
+  // A launcher ended, or never started: the next waiting one starts.
+  static void ended(const std::shared_ptr<State>& state);
+
   std::string launcher_;
   LauncherStyle style_;
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace kestrova::opener

@@ -5,6 +5,7 @@
 
 #include "core/embedded_file.h"
 #include "core/url.h"
+#include "opener/hand_off_target.h"
 
 namespace kestrova::opener {
 
@@ -42,7 +43,7 @@ Result<std::string> page_open_target(const shell::PageBody& args) {
   if (std::find(HandOffSchemes.begin(), HandOffSchemes.end(), url->scheme) == HandOffSchemes.end()) {
     return Error{"not allowed to open URLs of the scheme " + url->scheme};
   }
-  return url->href();
+  return hand_off_target(std::move(*url));
 }
 
 shell::Extension opener_extension(std::string launcher) {

@@ -19,4 +19,18 @@ bool prefers_dark(ColorScheme scheme, bool otherwise) {
   return otherwise;
 }
 
+bool DarkVariantUpdates::offer(bool dark) {
+  latest_ = dark;
+  if (scheduled_ || dark == applied_) return false;
+  scheduled_ = true;
+  return true;
+}
+
+std::optional<bool> DarkVariantUpdates::take() {
+  scheduled_ = false;
+  if (latest_ == applied_) return std::nullopt;
+  applied_ = latest_;
+  return applied_;
+}
+
 }  // namespace kestrova::shell

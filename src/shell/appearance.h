@@ -19,4 +19,27 @@ ColorScheme color_scheme_from(std::optional<std::uint32_t> value);
 // desktop prefers, else `otherwise` (what the toolkit was set to before).
 bool prefers_dark(ColorScheme scheme, bool otherwise);
 
+// Settles when the dark variant is applied, which costs the toolkit a theme
+// reload: only for a change of the value in effect, and once for a burst of
+// changes, with the latest. A bus peer may send any number of them.
+class DarkVariantUpdates {
+ public:
+  // `applied`: the value in effect now.
+  explicit DarkVariantUpdates(bool applied) : applied_(applied) {}
+
+  // The desktop now asks for `dark`. True when an application must be
+  // scheduled (after the burst this one belongs to); false when one is
+  // already pending, which will apply the latest value, or when nothing
+  // changes.
+  bool offer(bool dark);
+  // The scheduled application runs: the value to apply, or nothing when the
+  // burst ended where it began.
+  std::optional<bool> take();
+
+ private:
+  bool applied_;
+  bool latest_ = applied_;
+  bool scheduled_ = false;
+};
+
 }  // namespace kestrova::shell

@@ -92,8 +92,16 @@ Status move(const std::string& from, const std::string& to) {
 
 StoreCondition check_sqlite_store(const std::string& file) {
   struct stat info {};
-  if (stat(file.c_str(), &info) != 0) return errno == ENOENT ? StoreCondition::absent : StoreCondition::unknown;
-  if (!S_ISREG(info.st_mode)) return StoreCondition::unknown;
+  if (stat(file.c_str(), &info) != 0) {
+    // A link that leads round in a loop never reaches a store; a dangling
+    // one is where the engine makes a fresh store.
+    if (errno == ELOOP) return StoreCondition::damaged;
+    return errno == ENOENT ? StoreCondition::absent : StoreCondition::unknown;
+  }
+  // A folder, a FIFO or a device in the store's place (or a link to one)
+  // can never be opened as a store: the engine would keep cookies in
+  // memory only, launch after launch.
+  if (!S_ISREG(info.st_mode)) return StoreCondition::damaged;
   // SQLite takes an empty file for an empty database.
   if (info.st_size == 0) return StoreCondition::sound;
   const auto magic = has_magic(file);

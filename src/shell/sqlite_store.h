@@ -19,7 +19,8 @@ inline constexpr std::string_view CookieStoreName = "cookies.sqlite";
 enum class StoreCondition {
   absent,
   sound,    // opens, and SQLite's quick check finds nothing wrong
-  damaged,  // not an SQLite database, or one whose check fails
+  damaged,  // not an SQLite database, one whose check fails, or no file at all
+            // (a folder, a FIFO, a link to one, a loop of links)
   unknown,  // could not be looked at (busy, no permission, ...): left alone
 };
 

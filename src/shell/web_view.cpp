@@ -126,6 +126,11 @@ void PendingPageRequest::serve() && {
   serve_request_scheme(std::move(request_), source, host->handler(), std::move(respond_));
 }
 
+void PendingPageRequest::fail_unreadable_body() && {
+  // The responder goes unanswered with this object, and fails the request.
+  [[maybe_unused]] const auto gone = std::move(respond_);
+}
+
 std::optional<PendingPageRequest> receive_page_request(const std::shared_ptr<WebView>& web_view,
                                                        core::HttpRequest head, std::shared_ptr<SchemeTask> task) {
   auto host = web_view ? web_view->host_.lock() : nullptr;
@@ -146,6 +151,7 @@ std::optional<PendingPageRequest> receive_page_request(const std::shared_ptr<Web
           if (weak.lock()) task->fail("the host does not answer this request");
         });
       });
+  if (settle_by_head(head, host->source(*app, web_view->label()), host->handler(), respond)) return std::nullopt;
   return PendingPageRequest(*app, host, web_view, std::move(head), std::move(respond));
 }
 

@@ -122,6 +122,10 @@ class PendingPageRequest {
   bool add_body(std::string_view bytes);
   // Serves the request with the body added so far.
   void serve() &&;
+  // The engine cannot give the body: the request fails, so that the page's
+  // transport turns to the message handler. Never served as an empty body,
+  // which would run the command with arguments the page did not send.
+  void fail_unreadable_body() &&;
 
  private:
   friend std::optional<PendingPageRequest> receive_page_request(const std::shared_ptr<WebView>& web_view,
@@ -140,8 +144,9 @@ class PendingPageRequest {
 
 // A request on the request scheme arrives from `web_view` with its method,
 // URL and headers. Nothing when the shell does not serve the web view
-// (nullptr): the request has failed. Otherwise the backend reads the body
-// into the result (at once where it has it whole) and serves it.
+// (nullptr): the request has failed; nothing too when its head settles it
+// (settle_by_head), and its body is never read. Otherwise the backend reads
+// the body into the result (at once where it has it whole) and serves it.
 std::optional<PendingPageRequest> receive_page_request(const std::shared_ptr<WebView>& web_view,
                                                        core::HttpRequest head, std::shared_ptr<SchemeTask> task);
 

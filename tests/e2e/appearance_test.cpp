@@ -119,6 +119,19 @@ TEST_F(AppearanceTest, StartsLightWhenTheDesktopPrefersLight) {
   expect_dark(true);
 }
 
+// Each application reloads the theme, some 15 ms of the main thread: ten
+// thousand of them left the bridge unanswered for minutes.
+TEST_F(AppearanceTest, AFloodOfUnchangedAndMalformedSettingsLeavesTheBridgeAnswering) {
+  SettingsPortal settings(PreferDark, 2);
+  ASSERT_TRUE(settings.owns_name());
+  start();
+  expect_dark(true);
+  settings.flood(10000);
+  expect_dark(true);
+  settings.set_color_scheme(PreferLight);
+  expect_dark(false);
+}
+
 TEST_F(AppearanceTest, WithoutAPortalStaysLight) {
   start();
   expect_dark(false);

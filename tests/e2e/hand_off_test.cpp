@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <fstream>
 #include <functional>
 #include <optional>
 #include <string>
@@ -38,6 +39,14 @@ std::string reporting_page() {
          "  if (e.key === 'h') { location.href = '" +
          std::string(Outside) +
          "'; return; }"
+         // A thousand off-portal frames, and the top frame sent off again and again.
+         "  if (e.key === 'f') {"
+         "    for (let i = 0; i < 1000; ++i) {"
+         "      const frame = document.createElement('iframe'); frame.src = 'https://other.example/frame' + i;"
+         "      document.body.appendChild(frame); }"
+         "    let loops = 0; const loop = setInterval(() => {"
+         "      location.href = '" + std::string(Outside) + "'; if (++loops === 200) clearInterval(loop); }, 5);"
+         "    report('flooded'); return; }"
          "  document.body.style.background = colours[e.key];"
          "  const answer = await window." +
          std::string(shell::PageBridgeName) +
@@ -117,6 +126,45 @@ TEST_F(HandOffTest, WhileTheLauncherRunsTheWindowDrawsAndAnswersAndTheEndedLaunc
   EXPECT_TRUE(app_->running());
   // The window stayed on its page.
   EXPECT_EQ(portal_.request_count("/login"), 1);
+}
+
+// The app's threads, from /proc.
+int thread_count(pid_t pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.starts_with("Threads:")) return std::stoi(line.substr(8));
+  }
+  return -1;
+}
+
+TEST_F(HandOffTest, AFloodOfHandOffsStaysWithinTheBoundAndTheWindowAnswers) {
+  start();
+  const int threads_before = thread_count(app_->pid());
+  x11_.press_keys(*window_, "f");
+  ASSERT_TRUE(wait_until([&] { return portal_.request_count("/seen?flooded") == 1; }));
+  // The first frame's hand-off happens at once; four run, eight wait.
+  ASSERT_EQ(launcher_.wait_for_records(4).size(), 4u);
+  // The window answers while the launchers run.
+  x11_.press_keys(*window_, "g");
+  ASSERT_TRUE(wait_until([&] { return portal_.request_count("/seen?key=g&answer=refused") == 1; }));
+  EXPECT_EQ(launcher_.records().size(), 4u);
+  // A waiting thread per running launcher, and what the engine makes of its
+  // own; not one per hand-off.
+  EXPECT_LT(thread_count(app_->pid()), threads_before + 50);
+
+  launcher_.release();
+  // The four and the eight that waited; the looping top frame may still be
+  // handed off once more, two seconds after the last time.
+  const auto records = launcher_.wait_for_records(12);
+  ASSERT_GE(records.size(), 12u);
+  EXPECT_LE(records.size(), 13u);
+  for (const auto& record : records) EXPECT_TRUE(test::wait_until_reaped(record.pid)) << record.argv.back();
+  int outside = 0;
+  for (const auto& record : records) outside += record.argv.back() == Outside ? 1 : 0;
+  EXPECT_LE(outside, 2) << "the looping top frame is handed off once in two seconds";
+  EXPECT_TRUE(app_->running());
+  EXPECT_NE(app_->standard_error().find("kestrova: too many hand-offs at once; let one go"), std::string::npos);
+  EXPECT_LT(app_->standard_error().size(), 2000u) << "the notice is not repeated for each";
 }
 
 TEST_F(HandOffTest, QuittingWhileTheLauncherRunsEndsTheAppAtOnceWithStatusZero) {

@@ -1,11 +1,14 @@
 // A hostile portal page against the page bridge, on the real engine: a
-// message nested far too deep, and a flood of large requests with a key it
-// made up. The app must go on running and answer the page's next request.
+// message nested far too deep, a flood of large requests with a key it made
+// up, and bodies the engine cannot give. The app must go on running and
+// answer the page's next request.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "assets/local_content.h"
+#include "shell/app_state.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_request.h"
 #include "support/hostile_page.h"
@@ -30,6 +33,7 @@ json next_request(WebKitWebView* view) {
   return page_value(view, Bridge + ".request('plugin:window|title').then(v => ['resolved', v], e => ['rejected', e])");
 }
 const json Refused = {"rejected", "Command plugin:window|title not allowed by ACL"};
+std::string refusal_of(const std::string& key) { return "Command " + key + " not allowed by ACL"; }
 
 class HostilePage : public ::testing::Test {
  protected:
@@ -64,10 +68,10 @@ TEST_F(HostilePage, AMessageNestedTooDeepIsMalformedAndTheAppAnswersOn) {
   for (const auto& error : errors) {
     EXPECT_NE(error.get<std::string>().find("nested deeper than 128 levels"), std::string::npos) << error;
   }
-  // The request scheme reads its body before the key is checked.
+  // The request scheme checks the key before the body: one with a made-up
+  // key is let go unread.
   const json answer = post("application/json", "'['.repeat(200000)");
-  ASSERT_EQ(answer[0], 500) << answer;
-  EXPECT_NE(answer[1].get<std::string>().find("nested deeper than 128 levels"), std::string::npos) << answer;
+  EXPECT_EQ(answer[0], "failed") << answer;
 
   EXPECT_EQ(next_request(view_), Refused);
 }
@@ -80,11 +84,58 @@ TEST_F(HostilePage, RequestsWithAMadeUpKeyAreLetGoAndTheAppAnswersOn) {
   ASSERT_TRUE(wait_for_condition(view_, "flood.settled === " + std::to_string(Count)));
   EXPECT_EQ(page_value(view_, "[flood.failed, flood.statuses]"), (json{Count, json::array()}));
 
-  // A body over the limit is refused unread, with the reason.
-  EXPECT_EQ(post("application/octet-stream", "new Uint8Array(" + std::to_string(shell::MaxPageRequestBytes + 1) + ")"),
-            (json{500, "request body is larger than 4194304 bytes"}));
-
   EXPECT_EQ(next_request(view_), Refused);
+}
+
+// On WebKitGTK 2.50 asking the engine for such a body killed the app.
+TEST_F(HostilePage, BlobFileAndFormDataBodiesOnTheRequestSchemeLeaveTheAppAnswering) {
+  const std::string bodies[] = {
+      "new Blob(['x'])",
+      "new Blob([])",
+      "new Blob(['{}'], {type: 'application/json'})",
+      "new File(['{}'], 'f.json', {type: 'application/json'})",
+      "(() => { const f = new FormData(); f.append('a', new Blob(['x'])); return f; })()",
+  };
+  const std::string key = js_string(app_.handle().internals().invoke_key->text());
+  const std::string local_page = std::string(assets::LocalContentScheme) + "://localhost/";
+  const json refused = {200, "\"Command plugin:app|version not allowed by ACL\""};
+  const json failed = "failed";
+  const struct {
+    std::string page;
+    std::string key;
+    json status;  // of the fetch
+  } rows[] = {
+      {portal_.url("/login"), "'made-up'", failed},  // dropped unread
+      {portal_.url("/login"), key, refused},          // refused unread
+      {local_page, "'made-up'", failed},              // dropped unread
+      {local_page, key, failed},                      // would run: the body cannot be read
+  };
+  for (const auto& row : rows) {
+    if (webkit_web_view_get_uri(view_) != row.page) {
+      webkit_web_view_load_uri(view_, row.page.c_str());
+      ASSERT_TRUE(wait_for_load(view_, row.page));
+    }
+    for (const auto& body : bodies) {
+      const json answer = page_value(
+          view_, "fetch('" + std::string(shell::RequestScheme) + "://localhost/plugin%3Aapp%7Cversion', {method: "
+                     "'POST', body: " + body + ", headers: {'Content-Type': 'application/json', " +
+                     js_string(shell::CallbackHeader) + ": '1', " + js_string(shell::ErrorHeader) + ": '2', " +
+                     js_string(shell::KeyHeader) + ": " + row.key + "}})"
+                     ".then(async r => [r.status, await r.text()], e => ['failed', String(e)])");
+      const std::string where = row.page + " " + row.key + " " + body;
+      if (row.status == failed) {
+        EXPECT_EQ(answer[0], failed) << where << ": " << answer;
+      } else {
+        EXPECT_EQ(answer, row.status) << where;
+      }
+    }
+    // The app lives and answers the page's next request.
+    const json next =
+        page_value(view_, Bridge + ".request('plugin:app|version').then(v => ['resolved', v], e => ['rejected', e])");
+    const json expected = row.page == local_page ? json{"resolved", "0.1.0"}
+                                                 : json{"rejected", refusal_of("plugin:app|version")};
+    EXPECT_EQ(next, expected) << row.page;
+  }
 }
 
 }  // namespace

@@ -109,20 +109,23 @@ TEST_F(NavigationTest, LinkToAnotherHostIsHandedOffOnceAndTheWindowKeepsItsPage)
   EXPECT_TRUE(documents_kept(view));
 }
 
-TEST_F(NavigationTest, SameExternalLinkFollowedTwiceIsHandedOffTwice) {
-  portal_.add_page("/login", portal_page("<a id=out href='https://other.example/x?a=1'>Elsewhere</a>"));
+// A second click so soon is a double click or a page's loop, not a second
+// wish: one browser tab. Another link is handed off at once.
+TEST_F(NavigationTest, SameExternalLinkFollowedTwiceInARowIsHandedOffOnce) {
+  portal_.add_page("/login", portal_page("<a id=out href='https://other.example/x?a=1'>Elsewhere</a>"
+                                         "<a id=other href='https://other.example/y'>Other</a>"));
   PortalApp app(portal_, "/login", test::RecordingLauncher::path());
   WebKitWebView* view = app.web_view();
   ASSERT_TRUE(wait_for_load(view, portal_.url("/login")));
 
-  for (std::size_t click = 1; click <= 2; ++click) {
-    ASSERT_TRUE(click_element(x11_, view, "#out"));
-    ASSERT_TRUE(wait_until([&] { return launches().size() >= click; })) << "click " << click;
-  }
+  ASSERT_TRUE(click_element(x11_, view, "#out"));
+  ASSERT_TRUE(wait_until([&] { return launches().size() >= 1; }));
+  ASSERT_TRUE(click_element(x11_, view, "#out"));
+  ASSERT_TRUE(click_element(x11_, view, "#other"));
+  ASSERT_TRUE(wait_until([&] { return launches().size() >= 2; }));
   ASSERT_TRUE(settle(view, portal_, "/later"));
 
-  const Argv expected = hand_off("https://other.example/x?a=1");
-  EXPECT_EQ(launches(), (std::vector<Argv>{expected, expected}));
+  EXPECT_EQ(launches(), (std::vector<Argv>{hand_off("https://other.example/x?a=1"), hand_off("https://other.example/y")}));
   EXPECT_STREQ(webkit_web_view_get_uri(view), portal_.url("/login").c_str());
 }
 

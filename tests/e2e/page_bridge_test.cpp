@@ -371,9 +371,8 @@ TEST_F(LocalPageTest, RequestsAreAnsweredOverTheSchemeAndOverTheMessageHandler) 
     std::string key;
     json answer;
   };
-  const Row rows[] = {
-      {"plugin:app|version", {"resolved", "0.1.0"}},
-      {"plugin:app|name", {"resolved", "Kestrova"}},
+  // What the request's head settles: answered over the scheme, body unread.
+  const Row settled[] = {
       {"version", {"rejected", "Command version not found"}},
       // A family the permission set does not name is refused before it is looked for.
       {"plugin:nosuch|x", {"rejected", refusal("plugin:nosuch|x")}},
@@ -381,24 +380,33 @@ TEST_F(LocalPageTest, RequestsAreAnsweredOverTheSchemeAndOverTheMessageHandler) 
       {"plugin:opener|open_url", {"rejected", refusal("plugin:opener|open_url")}},
       {"plugin:Window|title", {"rejected", refusal("plugin:Window|title")}},
   };
+  // Commands that run. WebKitGTK cannot be asked for a request's body (see
+  // the GTK backend's schemes), so the scheme fails them and the transport
+  // turns to the message handler, for them and for every later request.
+  const Row run[] = {
+      {"plugin:app|version", {"resolved", "0.1.0"}},
+      {"plugin:app|name", {"resolved", "Kestrova"}},
+  };
   ScriptMessages messages;
-  for (const auto& row : rows) {
+  for (const auto& row : settled) {
     EXPECT_EQ(page_value(view_, outcome(request(row.key))), row.answer) << "scheme: " << row.key;
   }
   EXPECT_EQ(messages.received(), 0);
-
-  // An answer the page cannot read counts as a failed scheme: the request
-  // goes again over the message handler, and so do all later ones.
-  EXPECT_EQ(page_value(view_, "(() => { const json = Response.prototype.json;"
-                              " Response.prototype.json = () => Promise.reject(new SyntaxError('unreadable'));"
-                              " const answer = " + outcome(request("plugin:app|version")) + ";"
-                              " answer.then(() => { Response.prototype.json = json; }); return answer; })()"),
-            (json{"resolved", "0.1.0"}));
-  EXPECT_EQ(messages.received(), 1);
-  for (const auto& row : rows) {
+  for (const auto& row : run) {
     EXPECT_EQ(page_value(view_, outcome(request(row.key))), row.answer) << "message: " << row.key;
   }
-  EXPECT_EQ(messages.received(), 1 + static_cast<int>(std::size(rows)));
+  EXPECT_EQ(messages.received(), static_cast<int>(std::size(run)));
+
+  // An answer the page cannot read counts as a failed scheme too.
+  webkit_web_view_reload(view_);
+  ASSERT_TRUE(wait_for_load(view_, LocalPage));
+  EXPECT_EQ(page_value(view_, "(() => { const json = Response.prototype.json;"
+                              " Response.prototype.json = () => Promise.reject(new SyntaxError('unreadable'));"
+                              " const answer = " + outcome(request("version")) + ";"
+                              " answer.then(() => { Response.prototype.json = json; }, () => {"
+                              " Response.prototype.json = json; }); return answer; })()"),
+            (json{"rejected", "Command version not found"}));
+  EXPECT_EQ(messages.received(), static_cast<int>(std::size(run)) + 1);
 }
 
 TEST_F(LocalPageTest, FileDropEventsReachListenersRegisteredThroughTheEventCommands) {

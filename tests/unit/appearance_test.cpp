@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <optional>
+#include <string>
+#include <vector>
 
 namespace kestrova::shell {
 namespace {
@@ -29,6 +31,42 @@ TEST(ColorScheme, FollowsTheDesktopAndKeepsTheToolkitsOwnWithoutAPreference) {
     EXPECT_EQ(prefers_dark(color_scheme_from(c.value), false), c.dark_otherwise_light) << shown;
     EXPECT_EQ(prefers_dark(color_scheme_from(c.value), true), c.dark_otherwise_dark) << shown;
   }
+}
+
+TEST(DarkVariantUpdates, AppliesOnlyChangesAndABurstOnceWithItsLatestValue) {
+  // Each step: the values offered, then whether the scheduled application
+  // runs and what it applies. A step schedules at most one application.
+  const struct {
+    std::string name;
+    bool applied;
+    std::vector<bool> offered;
+    bool scheduled;
+    std::optional<bool> applies;
+  } cases[] = {
+      {"the value in effect", false, {false}, false, std::nullopt},
+      {"ten thousand of the value in effect", true, std::vector<bool>(10000, true), false, std::nullopt},
+      {"a change", false, {true}, true, true},
+      {"a burst of changes", false, {true, false, true, true, false, true}, true, true},
+      {"a burst that ends where it began", false, {true, true, false}, true, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    DarkVariantUpdates updates(c.applied);
+    int scheduled = 0;
+    for (const bool dark : c.offered) scheduled += updates.offer(dark) ? 1 : 0;
+    EXPECT_EQ(scheduled, c.scheduled ? 1 : 0) << c.name;
+    if (scheduled) {
+      EXPECT_EQ(updates.take(), c.applies) << c.name;
+    }
+  }
+}
+
+TEST(DarkVariantUpdates, AfterAnApplicationTheNextChangeIsScheduledAgain) {
+  DarkVariantUpdates updates(false);
+  ASSERT_TRUE(updates.offer(true));
+  ASSERT_EQ(updates.take(), true);
+  EXPECT_FALSE(updates.offer(true)) << "now in effect";
+  EXPECT_TRUE(updates.offer(false));
+  EXPECT_EQ(updates.take(), false);
 }
 
 }  // namespace

@@ -323,16 +323,18 @@ TEST(OpenerCommands, OpenUrlAnswersWhenTheLauncherEndsWithItsStatus) {
   static const std::vector<settings::PermissionEntry> no_grants;
   const struct {
     const char* exit;
+    std::string url;
     Reply reply;
   } cases[] = {
-      {"0", Reply::success(nullptr)},
-      {"3", Reply::failure("Launcher " + test::RecordingLauncher::path() + " https://example.com/ failed with 3")},
+      {"0", "https://example.com/", Reply::success(nullptr)},
+      {"3", "https://example.com/3",
+       Reply::failure("Launcher " + test::RecordingLauncher::path() + " https://example.com/3 failed with 3")},
   };
   for (const auto& c : cases) {
     launcher.set_exit(c.exit);
     auto answer = std::make_shared<std::promise<Reply>>();
     auto replied = answer->get_future();
-    const PageBody args = json{{"url", "https://example.com/"}};
+    const PageBody args = json{{"url", c.url}};
     table.at("open_url")(CommandCall{app, host, "main", "main", args, no_grants},
                          [answer](Reply reply) { answer->set_value(std::move(reply)); });
     // The command has returned; the answer waits for the launcher.

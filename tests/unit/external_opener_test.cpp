@@ -250,7 +250,9 @@ TEST_F(ExternalOpenerTest, ReportsAnUnsuccessfulExitWithTheCommandLine) {
   };
   for (const auto& c : cases) {
     launcher_.set_exit(c.exit);
-    const Status status = open_and_wait(opener_, "https://example.com/a b");
+    // An opener of its own for each: a repeat would not be handed off again.
+    const ExternalOpener opener(path_);
+    const Status status = open_and_wait(opener, "https://example.com/a b");
     ASSERT_FALSE(status) << c.exit;
     EXPECT_EQ(status.error().message, c.message);
   }
@@ -343,6 +345,62 @@ TEST_F(ExternalOpenerTest, ReturnsWhileTheProgramRunsAndTellsEachEndFromAnotherT
     }
   }
   EXPECT_EQ(launcher_.records().size(), std::size(launches));
+}
+
+TEST_F(ExternalOpenerTest, RunsAFewAtOnceQueuesAFewMoreAndLetsTheRestGoOnceEach) {
+  const ExternalOpener opener(path_, HostLauncherStyle, {.running = 2, .waiting = 1, .repeat = std::chrono::hours(1)});
+  launcher_.hold();
+  auto first = start_open(opener, "https://example.com/1");
+  auto second = start_open(opener, "https://example.com/2");
+  auto third = start_open(opener, "https://example.com/3");
+  ::testing::internal::CaptureStderr();
+  const auto fourth = told_at_once(opener, "https://example.com/4");
+  const auto fifth = told_at_once(opener, "https://example.com/5");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrova: too many hand-offs at once; let one go\n")
+      << "one line for a burst";
+  ASSERT_TRUE(fourth && fifth && !*fourth && !*fifth);
+  EXPECT_EQ(fourth->error().message, TooManyHandOffs);
+  const auto repeat = told_at_once(opener, "https://example.com/1");
+  ASSERT_TRUE(repeat);
+  EXPECT_TRUE(*repeat) << "already being handed off";
+
+  ASSERT_EQ(launcher_.wait_for_records(2).size(), 2u);
+  EXPECT_EQ(third.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << "waits for a running one";
+  launcher_.release();
+  for (auto* told : {&first, &second, &third}) EXPECT_TRUE(told->get().status);
+  std::vector<std::string> targets;
+  for (const auto& record : launcher_.wait_for_records(3)) targets.push_back(record.argv.back());
+  EXPECT_THAT(targets, ::testing::UnorderedElementsAre("https://example.com/1", "https://example.com/2",
+                                                       "https://example.com/3"));
+}
+
+TEST(HandOffGate, AdmitsAFewRunningAndAFewWaitingAndEachTargetOnceInAWhile) {
+  using namespace std::chrono_literals;
+  using A = HandOffGate::Admission;
+  const HandOffGate::Clock::time_point t0{};
+  // Each step: a target asked for at a time, or a launcher ending ("" with
+  // whether a waiting one starts).
+  const struct {
+    std::string target;
+    std::chrono::milliseconds at;
+    A admission;
+    bool next_starts = false;
+  } steps[] = {
+      {"a", 0ms, A::start}, {"b", 0ms, A::start}, {"a", 10ms, A::repeat}, {"c", 10ms, A::wait},
+      {"d", 10ms, A::drop}, {"d", 20ms, A::drop}, {"", 30ms, A::start, true}, {"d", 40ms, A::wait},
+      {"", 50ms, A::start, true}, {"", 60ms, A::start, false}, {"e", 60ms, A::start},
+      {"", 70ms, A::start, false}, {"", 80ms, A::start, false},
+      // Two seconds after it was first asked for, a target goes again.
+      {"a", 1999ms, A::repeat}, {"a", 2000ms, A::start}, {"f", 2100ms, A::start}, {"g", 2100ms, A::wait},
+  };
+  HandOffGate gate({.running = 2, .waiting = 1, .repeat = 2s});
+  for (const auto& step : steps) {
+    if (step.target.empty()) {
+      EXPECT_EQ(gate.finished(), step.next_starts) << step.at.count();
+    } else {
+      EXPECT_EQ(gate.admit(step.target, t0 + step.at), step.admission) << step.target << " at " << step.at.count();
+    }
+  }
 }
 
 }  // namespace

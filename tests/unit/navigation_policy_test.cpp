@@ -91,7 +91,9 @@ TEST(NavigationPolicy, StartsTheLauncherOncePerHandOffAndNeverOtherwise) {
       {"mailto:a@b.example", false, "mailto:a@b.example"},
       {"about:blank", false, std::nullopt},
       {"tel:+441234", false, "tel:+441234"},
-      {"https://example.com/a", false, "https://example.com/a"},
+      // The same target again so soon: a loop or a double click, handed off once.
+      {"https://example.com/a", false, std::nullopt},
+      {"mailto:a@b.example?subject=Hi&attach=/etc/passwd", false, "mailto:a@b.example?subject=Hi"},
   };
   std::size_t launches = 0;
   for (const auto& c : cases) {

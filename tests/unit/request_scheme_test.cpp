@@ -233,6 +233,57 @@ TEST_F(RequestSchemeTest, WrongKeyGetsNoAnswerAndALineWithoutEitherKey) {
   EXPECT_EQ(line.find(Key.text()), std::string::npos);
 }
 
+TEST_F(RequestSchemeTest, WhatTheHeadSettlesIsSettledWithoutTheBody) {
+  // A body that does not parse: the answer shows whether it was read.
+  const struct {
+    std::string name;
+    std::string key;
+    std::string origin;
+    std::string command;
+    std::string body;
+    bool settled;
+    std::vector<std::string> answers;  // status and body
+  } cases[] = {
+      {"a wrong key, a body that does not parse", "made-up", "kestrova://localhost", "plugin:app|version", "{",
+       true, {}},
+      {"a command the page may not run", Key.text(), "https://portal.example", "plugin:app|version", "{", true,
+       {"200 \"Command plugin:app|version not allowed by ACL\""}},
+      {"a family that is not there", Key.text(), "kestrova://localhost", "plugin:nosuch|x", "{", true,
+       {"200 \"Command plugin:nosuch|x not allowed by ACL\""}},
+      {"a command that is not there", Key.text(), "kestrova://localhost", "nosuch", "{", true,
+       {"200 \"Command nosuch not found\""}},
+      {"a command that runs: its body is read", Key.text(), "kestrova://localhost", "plugin:app|version", "{",
+       false, {"500 [json.exception.parse_error.101] parse error at line 1, column 2: syntax error while parsing "
+               "object key - unexpected end of input; expected string literal"}},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    auto request = post(c.command, c.origin);
+    request.headers = with(request.headers, KeyHeader, c.key);
+    request.body = c.body;
+    std::vector<core::HttpResponse> settled;
+    EXPECT_EQ(settle_by_head(request, RequestSource{app_, host_, "main", "main"}, handler_, responder(settled)),
+              c.settled)
+        << c.name;
+    std::vector<std::string> answers;
+    for (const auto& answer : serve(request)) answers.push_back(std::to_string(answer.status) + " " + answer.body);
+    EXPECT_EQ(answers, c.answers) << c.name;
+    if (c.settled) {
+      EXPECT_EQ(settled.size(), c.answers.size()) << c.name;
+    }
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(RequestSchemeTest, AFloodOfWrongKeysWritesOneLine) {
+  auto request = post();
+  request.headers = with(request.headers, KeyHeader, "made-up");
+  ::testing::internal::CaptureStderr();
+  for (int i = 0; i < 1000; ++i) serve(request);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrova: dropped a page request with a wrong invoke key\n");
+  EXPECT_EQ(abandoned_, 1000);
+}
+
 TEST_F(RequestSchemeTest, NestingDeeperThanTheCapIsMalformed) {
   const std::string too_deep = "nested deeper than " + std::to_string(MaxPageJsonDepth) + " levels";
   const struct {

@@ -150,6 +150,52 @@ TEST_F(ScriptMessageTest, DeepOrLargeMessagesAreMalformed) {
   }
 }
 
+TEST(FindPageJsonString, FindsTheOutermostMemberAsTheParsedDocumentHasIt) {
+  const struct {
+    std::string text;
+    Result<std::optional<std::string>> found;
+  } cases[] = {
+      {R"({"k":"v","a":[1,{"k":"inner"}]})", std::optional<std::string>("v")},
+      {R"({"a":{"k":"inner"},"k":"outer"})", std::optional<std::string>("outer")},
+      {R"({"k":"first","k":"last"})", std::optional<std::string>("last")},
+      {R"({"k":"text","k":5})", std::optional<std::string>()},
+      {R"({"k":["v"]})", std::optional<std::string>()},
+      {R"({"a":"k"})", std::optional<std::string>()},
+      {R"(["k","v"])", std::optional<std::string>()},
+      {R"("k")", std::optional<std::string>()},
+      {R"({"k":"v")", Error{"[json.exception.parse_error.101] parse error at line 1, column 9: syntax error while "
+                            "parsing object - unexpected end of input; expected '}'"}},
+      {"{\"k\":\"v\",\"a\":" + std::string(200, '[') + "}",
+       Error{"[json.exception.parse_error.101] parse error: nested deeper than 128 levels"}},
+  };
+  for (const auto& c : cases) {
+    const auto found = find_page_json_string(c.text, "k");
+    ASSERT_EQ(found.has_value(), c.found.has_value()) << c.text;
+    if (found) {
+      EXPECT_EQ(*found, *c.found) << c.text;
+    } else {
+      EXPECT_EQ(found.error().message, c.found.error().message) << c.text;
+    }
+  }
+}
+
+TEST_F(ScriptMessageTest, AWrongKeyIsFoundBeforeTheMessageIsBuilt) {
+  // Four mebibytes of empty objects: a parsed document of them would take
+  // some 150 MiB; one that is dropped takes nothing.
+  std::string many = "[{}";
+  while (many.size() < MaxPageRequestBytes - 200) many += ",{}";
+  many += "]";
+  auto text = with_payload_text(many);
+  const auto right = receive(text);
+  EXPECT_EQ(right, std::vector<std::string>{"window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")"});
+
+  text.replace(text.find(Key.text()), Key.text().size(), "WRONGWRONGWRONGWRONG");
+  ::testing::internal::CaptureStderr();
+  const auto wrong = receive(text);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrova: dropped a page request with a wrong invoke key\n");
+  EXPECT_TRUE(wrong.empty());
+}
+
 TEST_F(ScriptMessageTest, IgnoresWhatItCannotTrust) {
   EXPECT_TRUE(receive(std::nullopt).empty()) << "not a string";
   EXPECT_TRUE(receive(message().dump(), "not a url").empty()) << "page URL does not parse";

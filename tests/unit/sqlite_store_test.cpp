@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,27 +89,53 @@ TEST_F(SqliteStoreTest, OnlyADamagedStoreIsSetAsideWithItsContent) {
       {"a page overwritten", database_then([](std::string& b) { b.replace(4096, 512, std::string(512, '\x5A')); }),
        StoreCondition::damaged},
       {"cut in half", database_then([](std::string& b) { b.resize(b.size() / 2); }), StoreCondition::damaged},
-      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, StoreCondition::unknown},
+      {"a link to a database",
+       [](const fs::path& f) {
+         make_database(f.parent_path() / "real.sqlite");
+         fs::create_symlink("real.sqlite", f);
+       },
+       StoreCondition::sound},
+      {"a dangling link", [](const fs::path& f) { fs::create_symlink("nowhere.sqlite", f); }, StoreCondition::absent},
+      // Nothing the engine could open: each would cost every cookie at every launch.
+      {"a folder", [](const fs::path& f) { fs::create_directory(f); }, StoreCondition::damaged},
+      {"a FIFO", [](const fs::path& f) { ASSERT_EQ(mkfifo(f.c_str(), 0600), 0); }, StoreCondition::damaged},
+      {"a link to a folder",
+       [](const fs::path& f) {
+         fs::create_directory(f.parent_path() / "folder");
+         fs::create_symlink("folder", f);
+       },
+       StoreCondition::damaged},
+      {"a loop of links",
+       [](const fs::path& f) {
+         fs::create_symlink(f.filename(), f.parent_path() / "other");
+         fs::create_symlink("other", f);
+       },
+       StoreCondition::damaged},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     fs::remove_all(store());
     for (const auto& name : files()) fs::remove_all(folder_ / name);
     c.make(store());
-    const auto before = fs::is_regular_file(store()) ? read(store()) : std::string();
+    // Read only what is a file: opening a FIFO waits for a writer.
+    const auto kind = fs::symlink_status(store()).type();
+    const auto before = kind == fs::file_type::regular ? read(store()) : std::string();
     EXPECT_EQ(check_sqlite_store(store()), c.condition);
 
     const auto moved = set_aside_damaged_store(store(), When);
     ASSERT_TRUE(moved) << moved.error().message;
     if (c.condition != StoreCondition::damaged) {
       EXPECT_EQ(*moved, std::nullopt);
-      EXPECT_EQ(fs::exists(store()), c.condition != StoreCondition::absent);
+      EXPECT_EQ(fs::symlink_status(store()).type(), kind) << "left where it was";
       continue;
     }
     const auto aside = folder_ / "cookies.sqlite.damaged-20261216T201500Z";
     EXPECT_EQ(*moved, std::optional<std::string>(aside.string()));
-    EXPECT_FALSE(fs::exists(store()));
-    EXPECT_EQ(read(aside), before) << "kept as it was";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(store())));
+    EXPECT_EQ(fs::symlink_status(aside).type(), kind) << "kept as it was";
+    if (kind == fs::file_type::regular) {
+      EXPECT_EQ(read(aside), before) << "kept as it was";
+    }
   }
 }
 

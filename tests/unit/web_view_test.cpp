@@ -233,12 +233,50 @@ TEST_F(WebViewTest, APageRequestsBodyIsReadInChunksToOneBytePastTheLimit) {
   EXPECT_THAT(finished_, ElementsAre("500 " + too_large_text("request body")));
 
   finished_.clear();
-  auto small = receive(post("plugin:app|version", std::string(Portal)));
+  auto small = receive(post("plugin:app|version"));
   ASSERT_TRUE(small);
   EXPECT_FALSE(small->add_body("{}"));
   EXPECT_TRUE(small->add_body("")) << "the end";
   std::move(*small).serve();
-  EXPECT_THAT(finished_, ElementsAre("200 \"Command plugin:app|version not allowed by ACL\""));
+  run_posted_tasks();
+  EXPECT_THAT(finished_, ElementsAre("200 \"0.1.0\""));
+}
+
+TEST_F(WebViewTest, APageRequestsHeadSettlesAllItCanAndOnlyTheRestWaitsForItsBody) {
+  auto wrong_key = post("keep");
+  wrong_key.headers.front().second = "made-up";
+  auto options = post("keep");
+  options.method = "OPTIONS";
+  const struct {
+    std::string name;
+    core::HttpRequest head;
+    std::vector<std::string> finished;  // empty: the body is wanted
+  } cases[] = {
+      {"a command the page may not run", post("plugin:app|version", std::string(Portal)),
+       {"200 \"Command plugin:app|version not allowed by ACL\""}},
+      {"a malformed head", post("keep", "not a url"), {"500 Origin header is not a valid URL"}},
+      {"OPTIONS", options, {"200 "}},
+      {"a wrong key", wrong_key, {"failed: the host does not answer this request"}},
+      {"a command the page may run", post("keep"), {}},
+  };
+  ::testing::internal::CaptureStderr();
+  for (const auto& c : cases) {
+    finished_.clear();
+    auto pending = receive(c.head);
+    run_posted_tasks();
+    EXPECT_EQ(pending.has_value(), c.finished.empty()) << c.name;
+    EXPECT_EQ(finished_, c.finished) << c.name;
+  }
+  ::testing::internal::GetCapturedStderr();
+}
+
+TEST_F(WebViewTest, ARequestWhoseBodyTheEngineCannotGiveFailsAndRunsNothing) {
+  auto pending = receive(post("keep"));
+  ASSERT_TRUE(pending);
+  std::move(*pending).fail_unreadable_body();
+  run_posted_tasks();
+  EXPECT_FALSE(kept_) << "not run as if its arguments were empty";
+  EXPECT_THAT(finished_, ElementsAre("failed: the host does not answer this request"));
 }
 
 TEST_F(WebViewTest, APageRequestsAnswerOrFailureReachesTheEngineOnlyWhileTheWebViewLives) {

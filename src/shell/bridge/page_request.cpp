@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include "assets/local_content.h"
+#include "core/notice_limiter.h"
 
 namespace kestrova::shell {
 namespace {
@@ -11,9 +12,12 @@ constexpr std::string_view PluginPrefix = "plugin:";
 
 // One write, so the line is not interleaved; it names neither key, and
 // nothing of the request, which the page chose.
-void report_wrong_key() {
-  constexpr std::string_view Line = "kestrova: dropped a page request with a wrong invoke key\n";
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, Line.data(), Line.size());
+void report_wrong_key(core::NoticeLimiter& limiter) {
+  auto line = limiter.admit("kestrova: dropped a page request with a wrong invoke key",
+                            core::NoticeLimiter::Clock::now());
+  if (!line) return;
+  *line += '\n';
+  [[maybe_unused]] const auto written = write(STDERR_FILENO, line->data(), line->size());
 }
 
 std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
@@ -47,9 +51,15 @@ PageRequestHandler::PageRequestHandler(InvokeKey key, const settings::PagePermis
       families_(std::move(families)),
       app_commands_(std::move(app_commands)) {}
 
-void PageRequestHandler::handle(PageRequest request, const RequestSource& source, Respond respond) const {
+bool PageRequestHandler::admits_key(std::string_view key) const {
+  if (key_.matches(key)) return true;
+  report_wrong_key(wrong_key_notices_);
+  return false;
+}
+
+Verdict PageRequestHandler::judge(const PageRequest& request, const RequestSource& source) const {
   const auto origin = classify_origin(request.url);
-  if (!key_.matches(request.key)) return report_wrong_key();
+  if (!admits_key(request.key)) return Dropped{};
 
   const auto plugin = split_command_key(request.command);
   std::vector<settings::PermissionEntry> grants;
@@ -58,7 +68,7 @@ void PageRequestHandler::handle(PageRequest request, const RequestSource& source
   if (plugin || origin.kind != settings::OriginKind::local) {
     auto allowed = settings::resolve_access(permissions_, request.command, source.window_label,
                                             source.webview_label, origin);
-    if (!allowed) return respond(Reply::failure("Command " + request.command + " not allowed by ACL"));
+    if (!allowed) return Reply::failure("Command " + request.command + " not allowed by ACL");
     grants = std::move(*allowed);
   }
 
@@ -66,17 +76,23 @@ void PageRequestHandler::handle(PageRequest request, const RequestSource& source
   std::string_view name = request.command;
   if (plugin) {
     const auto family = families_.find(plugin->family);
-    if (family == families_.end()) {
-      return respond(Reply::failure("plugin " + std::string(plugin->family) + " not found"));
-    }
+    if (family == families_.end()) return Reply::failure("plugin " + std::string(plugin->family) + " not found");
     table = &family->second;
     name = plugin->name;
   }
   const auto command = table->find(name);
-  if (command == table->end()) return respond(Reply::failure(not_found(name)));
-  command->second(CommandCall{source.app, source.host, source.window_label, source.webview_label, request.args,
-                              grants},
-                  std::move(respond));
+  if (command == table->end()) return Reply::failure(not_found(name));
+  return Admission{&command->second, std::move(grants)};
+}
+
+void PageRequestHandler::handle(PageRequest request, const RequestSource& source, Respond respond) const {
+  auto verdict = judge(request, source);
+  if (auto* refusal = std::get_if<Reply>(&verdict)) return respond(std::move(*refusal));
+  const auto* admission = std::get_if<Admission>(&verdict);
+  if (!admission) return;
+  (*admission->command)(CommandCall{source.app, source.host, source.window_label, source.webview_label, request.args,
+                                    admission->grants},
+                        std::move(respond));
 }
 
 }  // namespace kestrova::shell

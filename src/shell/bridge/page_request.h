@@ -7,8 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <variant>
+#include <vector>
 
 #include "core/http.h"
+#include "core/notice_limiter.h"
 #include "core/url.h"
 #include "settings/permission_set.h"
 #include "shell/bridge/command.h"
@@ -56,6 +59,18 @@ struct RequestSource {
   std::string_view webview_label;
 };
 
+// A request that may run: its command, and the grants that allow it (none
+// for the application's own commands).
+struct Admission {
+  const Command* command;
+  std::vector<settings::PermissionEntry> grants;
+};
+// A request with a wrong key: dropped, never answered.
+struct Dropped {};
+// What a request's key, origin and command settle: it runs, it is refused
+// with a failure, or it is dropped.
+using Verdict = std::variant<Admission, Reply, Dropped>;
+
 class PageRequestHandler {
  public:
   // `families` holds the commands behind "plugin:<family>|..." keys;
@@ -63,10 +78,19 @@ class PageRequestHandler {
   PageRequestHandler(InvokeKey key, const settings::PagePermissionSet& permissions, CommandFamilies families,
                      CommandTable app_commands);
 
-  // Checks the key, judges the request by the permission set and runs its
-  // command, which answers through `respond`. A request with a wrong key is
-  // dropped with a line on standard error and never answered. The request
-  // is moved in: its arguments may be large, and go to the command as they are.
+  // Whether `key` is the invoke key. When it is not, the request is to be
+  // dropped, and a line on standard error says so, at most one a second.
+  // Main thread only, like everything that judges requests.
+  bool admits_key(std::string_view key) const;
+
+  // Checks the key, judges the request by the permission set and finds its
+  // command. Reads neither the arguments nor the headers, so a request can
+  // be judged before its body is read.
+  Verdict judge(const PageRequest& request, const RequestSource& source) const;
+
+  // Judges the request and runs its command, which answers through
+  // `respond`. A request with a wrong key is never answered. The request is
+  // moved in: its arguments may be large, and go to the command as they are.
   void handle(PageRequest request, const RequestSource& source, Respond respond) const;
 
   const InvokeKey& key() const { return key_; }
@@ -76,6 +100,8 @@ class PageRequestHandler {
   const settings::PagePermissionSet& permissions_;
   CommandFamilies families_;
   CommandTable app_commands_;
+  // Any page can send requests with a wrong key at any rate.
+  mutable core::NoticeLimiter wrong_key_notices_{std::chrono::seconds(1)};
 };
 
 }  // namespace kestrova::shell

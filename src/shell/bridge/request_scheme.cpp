@@ -70,8 +70,15 @@ std::string command_of(std::string_view url) {
   return core::percent_decode_lossy(std::string_view(path).substr(path.starts_with('/') ? 1 : 0));
 }
 
-std::variant<core::HttpResponse, PageRequest> read_post(core::HttpRequest&& request) {
-  PageRequest page;
+// A POST's page request as its head gives it: everything but the arguments.
+struct PostHead {
+  PageRequest request;
+  bool raw = false;  // the body is taken as bytes, not JSON
+};
+
+std::variant<core::HttpResponse, PostHead> read_post_head(const core::HttpRequest& request) {
+  PostHead head;
+  PageRequest& page = head.request;
   const auto key = header_text(request.headers, KeyHeader);
   if (!key) return failure(key.error().message);
   page.key = std::string(*key);
@@ -94,20 +101,32 @@ std::variant<core::HttpResponse, PageRequest> read_post(core::HttpRequest&& requ
   if (kind != "application/json" && kind != "application/octet-stream") {
     return failure("content type " + type + " is not implemented");
   }
-  if (request.body.size() > MaxPageRequestBytes) return failure(too_large_text("request body"));
-  if (kind == "application/octet-stream") {
-    page.args = Bytes{std::move(request.body)};
-  } else if (request.body.empty()) {
+  head.raw = kind == "application/octet-stream";
+  page.command = command_of(request.url);
+  page.headers = request.headers;
+  return head;
+}
+
+// The arguments, from the body, of a request whose head was read.
+std::variant<core::HttpResponse, PageRequest> read_post_body(PostHead&& head, std::string&& body) {
+  PageRequest& page = head.request;
+  if (body.size() > MaxPageRequestBytes) return failure(too_large_text("request body"));
+  if (head.raw) {
+    page.args = Bytes{std::move(body)};
+  } else if (body.empty()) {
     page.args = nlohmann::json::object();
   } else {
-    auto args = parse_page_json(request.body);
+    auto args = parse_page_json(body);
     if (!args) return failure(args.error().message);
     page.args = std::move(*args);
   }
+  return std::move(page);
+}
 
-  page.command = command_of(request.url);
-  page.headers = std::move(request.headers);
-  return page;
+std::variant<core::HttpResponse, PageRequest> read_post(core::HttpRequest&& request) {
+  auto head = read_post_head(request);
+  if (auto* response = std::get_if<core::HttpResponse>(&head)) return std::move(*response);
+  return read_post_body(std::get<PostHead>(std::move(head)), std::move(request.body));
 }
 
 void add_cors(core::HttpResponse& response) {
@@ -154,17 +173,50 @@ void SchemeResponder::operator()(core::HttpResponse response) const {
   state_->answer(std::move(response));
 }
 
-void serve_request_scheme(core::HttpRequest request, const std::optional<RequestSource>& source,
-                          const PageRequestHandler& handler, SchemeResponder respond) {
-  auto answer = [respond = std::move(respond)](core::HttpResponse response) {
+namespace {
+
+// Answers through `respond` with the headers every answer carries.
+auto cors_answer(SchemeResponder respond) {
+  return [respond = std::move(respond)](core::HttpResponse response) {
     add_cors(response);
     respond(std::move(response));
   };
-  if (request.method == "POST" && !source) return answer(failure("failed to acquire webview reference"));
-  auto read = read_scheme_request(std::move(request));
+}
+
+}  // namespace
+
+bool settle_by_head(const core::HttpRequest& head, const std::optional<RequestSource>& source,
+                    const PageRequestHandler& handler, const SchemeResponder& respond) {
+  const auto answer = cors_answer(respond);
+  if (head.method != "POST") {
+    answer(std::get<core::HttpResponse>(read_scheme_request(head)));
+    return true;
+  }
+  if (!source) {
+    answer(failure("failed to acquire webview reference"));
+    return true;
+  }
+  auto read = read_post_head(head);
+  if (auto* response = std::get_if<core::HttpResponse>(&read)) {
+    answer(std::move(*response));
+    return true;
+  }
+  const auto verdict = handler.judge(std::get<PostHead>(read).request, *source);
+  if (const auto* refusal = std::get_if<Reply>(&verdict)) {
+    answer(scheme_answer(*refusal));
+    return true;
+  }
+  return std::holds_alternative<Dropped>(verdict);
+}
+
+void serve_request_scheme(core::HttpRequest request, const std::optional<RequestSource>& source,
+                          const PageRequestHandler& handler, SchemeResponder respond) {
+  if (settle_by_head(request, source, handler, respond)) return;
+  auto read = read_post(std::move(request));
+  const auto answer = cors_answer(std::move(respond));
   if (auto* response = std::get_if<core::HttpResponse>(&read)) return answer(std::move(*response));
   handler.handle(std::get<PageRequest>(std::move(read)), *source,
-                 [answer = std::move(answer)](Reply reply) { answer(scheme_answer(reply)); });
+                 [answer](Reply reply) { answer(scheme_answer(reply)); });
 }
 
 }  // namespace kestrova::shell

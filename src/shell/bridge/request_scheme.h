@@ -33,7 +33,15 @@ class SchemeResponder {
   std::shared_ptr<State> state_;
 };
 
-// Serves one request on the request scheme. `source` is the bound web view,
+// Settles what a request's head (method, URL, headers) can settle before its
+// body is read, and returns true: answers every method but POST and every
+// malformed POST, refuses a POST whose command its page may not run, and
+// drops one with a wrong key. False when the answer needs the body. `source`
+// and `respond` as for serve_request_scheme.
+bool settle_by_head(const core::HttpRequest& head, const std::optional<RequestSource>& source,
+                    const PageRequestHandler& handler, const SchemeResponder& respond);
+
+// Serves one request on the request scheme, judged by its head first. `source` is the bound web view,
 // or nothing when it is gone. `respond` receives the answer, which always
 // carries the headers that let a page of any origin read it; a request with
 // a wrong key gets none and is abandoned.

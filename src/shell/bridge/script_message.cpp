@@ -84,6 +84,13 @@ void receive_script_message(const std::optional<std::string>& text, std::string_
   if (!text) return;
   const auto url = core::parse_url(page_url);
   if (!url) return;
+  // The key first, found without building the document: a message with a
+  // wrong one costs no more memory than its text.
+  if (text->size() <= MaxPageRequestBytes) {
+    const auto key = find_page_json_string(*text, KeyField);
+    if (!key) return run_script(malformed(key.error().message).console_script);
+    if (*key && !handler.admits_key(**key)) return;
+  }
   auto read = read_script_message(*text, *url);
   if (auto* bad = std::get_if<MalformedMessage>(&read)) return run_script(std::move(bad->console_script));
   auto& request = std::get<PageRequest>(read);

@@ -33,15 +33,18 @@ std::optional<std::uint32_t> setting_number(GVariant* value) {
   return number;
 }
 
+bool toolkit_prefers_dark() {
+  gboolean dark = FALSE;
+  g_object_get(gtk_settings_get_default(), DarkVariantSetting, &dark, nullptr);
+  return dark != FALSE;
+}
+
 }  // namespace
 
 class DesktopAppearance : public std::enable_shared_from_this<DesktopAppearance> {
  public:
-  DesktopAppearance() : cancellable_(g_cancellable_new()) {
-    gboolean dark = FALSE;
-    g_object_get(gtk_settings_get_default(), DarkVariantSetting, &dark, nullptr);
-    toolkit_dark_ = dark != FALSE;
-  }
+  DesktopAppearance()
+      : cancellable_(g_cancellable_new()), toolkit_dark_(toolkit_prefers_dark()), updates_(toolkit_dark_) {}
 
   ~DesktopAppearance() {
     g_cancellable_cancel(cancellable_);
@@ -127,17 +130,27 @@ class DesktopAppearance : public std::enable_shared_from_this<DesktopAppearance>
     g_variant_unref(value);
   }
 
-  // GTK switches the theme to its dark variant and the web views, which
-  // watch this setting, switch their pages' prefers-color-scheme.
+  // GTK switches the theme to its dark variant (a theme reload, some 15 ms
+  // of the main thread) and the web views, which watch this setting, switch
+  // their pages' prefers-color-scheme. Applied from an idle callback, which
+  // runs once the signals waiting on the bus have been read.
   void apply(std::optional<std::uint32_t> value) {
-    const bool dark = prefers_dark(color_scheme_from(value), toolkit_dark_);
-    g_object_set(gtk_settings_get_default(), DarkVariantSetting, dark ? TRUE : FALSE, nullptr);
+    if (!updates_.offer(prefers_dark(color_scheme_from(value), toolkit_dark_))) return;
+    g_idle_add_full(G_PRIORITY_DEFAULT_IDLE, on_apply_pending, weak_data(), nullptr);
+  }
+
+  static gboolean on_apply_pending(gpointer data) {
+    const auto self = take(data);
+    const auto dark = self ? self->updates_.take() : std::nullopt;
+    if (dark) g_object_set(gtk_settings_get_default(), DarkVariantSetting, *dark ? TRUE : FALSE, nullptr);
+    return G_SOURCE_REMOVE;
   }
 
   GCancellable* cancellable_;
   GDBusConnection* bus_ = nullptr;
   guint subscription_ = 0;
-  bool toolkit_dark_ = false;
+  bool toolkit_dark_;
+  DarkVariantUpdates updates_;
 };
 
 std::shared_ptr<DesktopAppearance> follow_desktop_appearance() {

@@ -56,7 +56,7 @@ void on_local_content(WebKitURISchemeRequest* request, gpointer) {
                       webkit_uri_scheme_request_get_uri(request), task);
 }
 
-// The method, URL and headers; the body is read apart.
+// The method, URL and headers.
 core::HttpRequest request_head(WebKitURISchemeRequest* request) {
   core::HttpRequest http;
   const gchar* method = webkit_uri_scheme_request_get_http_method(request);
@@ -73,42 +73,20 @@ core::HttpRequest request_head(WebKitURISchemeRequest* request) {
   return http;
 }
 
-// A page request while its body is read, chunk by chunk on the main loop.
-struct BodyRead {
-  PendingPageRequest request;
-  GInputStream* body;
-
-  ~BodyRead() { g_object_unref(body); }
-};
-
-void read_body_chunk(std::unique_ptr<BodyRead> read);
-
-void on_body_chunk(GObject* stream, GAsyncResult* result, gpointer data) {
-  std::unique_ptr<BodyRead> read(static_cast<BodyRead*>(data));
-  GBytes* chunk = g_input_stream_read_bytes_finish(G_INPUT_STREAM(stream), result, nullptr);
-  // An unreadable body fails the request as it goes.
-  if (!chunk) return;
-  gsize size = 0;
-  const auto* bytes = static_cast<const char*>(g_bytes_get_data(chunk, &size));
-  const bool complete = read->request.add_body({bytes, size});
-  g_bytes_unref(chunk);
-  if (complete) return std::move(read->request).serve();
-  read_body_chunk(std::move(read));
-}
-
-void read_body_chunk(std::unique_ptr<BodyRead> read) {
-  GInputStream* body = read->body;
-  const std::size_t wanted = read->request.wanted();
-  g_input_stream_read_bytes_async(body, wanted, G_PRIORITY_DEFAULT, nullptr, on_body_chunk, read.release());
-}
-
+// A request's body is never asked of the engine. On WebKitGTK 2.50.6
+// (Debian 12) webkit_uri_scheme_request_get_http_body reads a null pointer
+// and kills the app when the page's body was a Blob: a Blob or File, a
+// FormData holding one, empty or not. Nothing the request carries tells such
+// a body apart from one the engine can give: no Content-Length reaches the
+// handler, and the Content-Type is the page's to choose (a Blob's type, or a
+// header set by hand). So every request its head leaves open fails, and the
+// page's transport carries it over the message handler instead. The head
+// alone still answers what needs no body: OPTIONS, other methods, malformed
+// headers, wrong keys, and commands the page may not run.
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   auto pending = receive_page_request(shell_web_view(webkit_uri_scheme_request_get_web_view(request)),
                                       request_head(request), std::make_shared<RequestTask>(request));
-  if (!pending) return;
-  GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
-  if (!body) return std::move(*pending).serve();
-  read_body_chunk(std::unique_ptr<BodyRead>(new BodyRead{std::move(*pending), body}));
+  if (pending) std::move(*pending).fail_unreadable_body();
 }
 
 void register_scheme(WebKitWebContext* context, std::string_view scheme, WebKitURISchemeRequestCallback callback) {

@@ -156,8 +156,13 @@ bool read_body(PendingPageRequest& request, NSInputStream* stream) {
                                                        std::make_shared<UrlSchemeTask>(self, task));
   if (!pending) return;
   NSInputStream* stream = [request HTTPBodyStream];
+  NSData* body = [request HTTPBody];
+  // Early WebKit versions on macOS (10.13 is the oldest this app runs on)
+  // hand over a POST without its body: such a request is not one with empty
+  // arguments.
+  if (stream == nil && body == nil) return std::move(*pending).fail_unreadable_body();
   if (stream == nil) {
-    add_body(*pending, [request HTTPBody]);
+    add_body(*pending, body);
     return std::move(*pending).serve();
   }
   // A streamed body may come from a file or another process: it is read

@@ -87,6 +87,17 @@ void SettingsPortal::set_color_scheme(std::uint32_t value) {
   g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
 }
 
+void SettingsPortal::flood(int count) {
+  for (int i = 0; i < count; ++i) {
+    g_dbus_connection_emit_signal(connection_, nullptr, ObjectPath, Interface, "SettingChanged",
+                                  g_variant_new("(ssv)", Namespace, Key, g_variant_new_uint32(color_scheme_)),
+                                  nullptr);
+    g_dbus_connection_emit_signal(connection_, nullptr, ObjectPath, Interface, "SettingChanged",
+                                  g_variant_new("(ssu)", Namespace, Key, color_scheme_), nullptr);
+  }
+  g_dbus_connection_flush_sync(connection_, nullptr, nullptr);
+}
+
 void SettingsPortal::on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                                     GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
   auto& portal = *static_cast<SettingsPortal*>(data);

@@ -22,6 +22,9 @@ class SettingsPortal {
   bool owns_name() const { return owns_name_; }
   // Sets the value and tells the bus with SettingChanged.
   void set_color_scheme(std::uint32_t value);
+  // Sends `count` SettingChanged signals with the value it holds, each
+  // followed by one of the wrong signature, as a hostile bus peer might.
+  void flood(int count);
 
  private:
   static void on_method_call(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
