@@ -73,6 +73,9 @@ class NativeWebView {
   virtual ~NativeWebView() = default;
 
   virtual void load(const core::Url& url) = 0;
+  // Shows `html` as the page at `address`; like any load, it goes through
+  // the window's navigation rule.
+  virtual void load_html(const std::string& html, const core::Url& address) = 0;
   // Runs `script` in the page the web view shows.
   virtual void run_script(std::string script) = 0;
   virtual void run_editing_command(EditingCommand command) = 0;
