@@ -24,6 +24,8 @@ build_packages=(
   desktop-file-utils appstream libgtk-3-bin
   # A Wayland compositor with a headless backend, for the tests in Wayland sessions.
   weston
+  # Spelling in the tests' English, and what makes their German locale.
+  hunspell-en-us locales
 )
 
 # The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and
@@ -51,4 +53,8 @@ if ((${#missing[@]})); then
   export DEBIAN_FRONTEND=noninteractive
   apt-get update -q
   apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi
+# The end-to-end tests' German locale (of Debian's "locales"), unless there.
+if [[ -z ${1:-} ]] && ! locale -a | grep -qx 'de_DE.utf8'; then
+  localedef -i de_DE -c -f UTF-8 de_DE.UTF-8
 fi

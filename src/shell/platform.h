@@ -73,6 +73,10 @@ class NativeWebView {
   virtual ~NativeWebView() = default;
 
   virtual void load(const core::Url& url) = 0;
+  // Shows the shell's own `html` as the page at `address`. The engine may
+  // show it without asking the window's navigation rule (WebKitGTK does), so
+  // the shell passes only an address that rule allows: the start page.
+  virtual void load_html(const std::string& html, const core::Url& address) = 0;
   // Runs `script` in the page the web view shows.
   virtual void run_script(std::string script) = 0;
   virtual void run_editing_command(EditingCommand command) = 0;

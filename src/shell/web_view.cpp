@@ -7,6 +7,7 @@
 #include "shell/app_state.h"
 #include "shell/bridge/bridge_host.h"
 #include "shell/bridge/script_message.h"
+#include "shell/startup.h"
 
 namespace kestrova::shell {
 namespace {
@@ -28,6 +29,7 @@ WebView::WebView(AppHandle& app, std::string label, const core::Url& start_url)
       host_(bridge_host(app).weak_from_this()),
       label_(std::move(label)),
       window_origin_(assets::window_origin(start_url)),
+      recovery_(start_url),
       drops_(emitter(app_, label_)) {}
 
 std::vector<std::string> WebView::page_scripts() const {
@@ -61,6 +63,18 @@ void WebView::run_script(std::string script) {
 }
 
 void WebView::page_finished(std::string_view url) { report_page_load(loads_.finished(), url); }
+
+void WebView::content_process_ended(ProcessEnd why) {
+  const auto answer = recovery_.ended(why, committed_url_, ContentProcessRecovery::Clock::now());
+  if (!answer.report.empty()) report(answer.report);
+  if (!native_ || !answer.address) return;
+  switch (answer.act) {
+    case ProcessEndAnswer::Act::reload: return native_->load(*answer.address);
+    case ProcessEndAnswer::Act::show_notice:
+      return native_->load_html(process_end_notice(*answer.address), *answer.address);
+    case ProcessEndAnswer::Act::nothing: return;
+  }
+}
 
 void WebView::report_page_load(std::optional<PageLoadPhase> phase, std::string_view url) {
   auto app = app_.lock();

@@ -13,6 +13,7 @@
 #include "core/url.h"
 #include "shell/app.h"
 #include "shell/bridge/request_scheme.h"
+#include "shell/content_process.h"
 #include "shell/file_drop.h"
 #include "shell/key_routing.h"
 #include "shell/platform.h"
@@ -55,6 +56,11 @@ class WebView : public std::enable_shared_from_this<WebView> {
   void page_finished(std::string_view url);
   void page_failed() { loads_.failed(); }
 
+  // The engine's process for the page ended: the page is loaded again, or
+  // the notice shown when it keeps ending (ContentProcessRecovery), with
+  // one line on standard error; nothing when the application ended it.
+  void content_process_ended(ProcessEnd why);
+
   // Runs `script` in the page the web view shows. One handed over before
   // the first page exists waits for that page's commit, as it would
   // otherwise run in the empty document the first page replaces.
@@ -93,6 +99,7 @@ class WebView : public std::enable_shared_from_this<WebView> {
   std::vector<std::string> scripts_for_first_page_;
   std::unique_ptr<NativeWebView> native_;
   PageLoadTracker loads_;
+  ContentProcessRecovery recovery_;
   PointerButtons pointer_buttons_;
   FileDropRelay drops_;
   OfferedKeys offered_keys_;

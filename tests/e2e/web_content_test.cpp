@@ -15,6 +15,9 @@
 
 #include "settings/app_settings.h"
 #include "shell/app_state.h"
+#include "shell/bridge/bridge_names.h"
+#include "shell/content_process.h"
+#include "support/app_process.h"
 #include "support/main_loop.h"
 #include "support/page.h"
 #include "support/portal_app.h"
@@ -350,59 +353,10 @@ TEST(SideButtons, OtherButtonsReachThePageAsUsual) {
             R"(["mousedown1 trusted","mouseup1 trusted","auxclick1 trusted"])");
 }
 
-// The web process of the app, found among this process's descendants.
-std::optional<pid_t> web_process() {
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (command != "WebKitWebProces") continue;
-    // Walk up to this process.
-    for (pid_t pid = std::stoi(name); pid > 1;) {
-      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-      std::string line;
-      std::getline(stat, line);
-      const auto close = line.rfind(')');
-      if (close == std::string::npos) break;
-      std::istringstream rest(line.substr(close + 2));
-      char state;
-      pid_t parent = 0;
-      rest >> state >> parent;
-      if (parent == getpid()) return std::stoi(name);
-      pid = parent;
-    }
-  }
-  return std::nullopt;
-}
-
-void count_termination(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer count) { ++*static_cast<int*>(count); }
-
-TEST(WebProcess, EndingIsLeftAloneAndTheAppKeepsRunning) {
-  TestPortal portal;
-  portal.add_page("/login", page("<p>Hello</p>"));
-  PortalApp app(portal);
-  ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
-  const auto pid = web_process();
-  ASSERT_TRUE(pid);
-  int terminations = 0;
-  g_signal_connect(app.web_view(), "web-process-terminated", G_CALLBACK(count_termination), &terminations);
-  ASSERT_EQ(kill(*pid, SIGKILL), 0);
-  ASSERT_TRUE(wait_until([&] { return terminations == 1; }));
-  settle();
-  ASSERT_TRUE(app.window());
-  EXPECT_TRUE(gtk_widget_get_visible(GTK_WIDGET(app.window())));
-  EXPECT_EQ(gtk_bin_get_child(GTK_BIN(app.window())) != nullptr, true);
-  EXPECT_FALSE(webkit_web_view_is_loading(app.web_view()));
-  EXPECT_EQ(portal.request_count("/login"), 1);
-}
-
-// The portal's login page: sets a session cookie unless the request brings
-// one, and shows the cookies it got.
-void add_login_with_session(TestPortal& portal) {
-  portal.add_handler("/login", [](SoupServerMessage* message) {
+// A portal page, the login page unless told: sets a session cookie unless
+// the request brings one, and shows the cookies it got.
+void add_login_with_session(TestPortal& portal, const std::string& path = "/login") {
+  portal.add_handler(path, [](SoupServerMessage* message) {
     const char* cookie = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Cookie");
     if (!cookie) {
       soup_message_headers_append(soup_server_message_get_response_headers(message), "Set-Cookie",
@@ -421,6 +375,121 @@ void quit(PortalApp& app) {
   EXPECT_EQ(g_application_run(application, 0, nullptr), 0);
   gtk_widget_destroy(GTK_WIDGET(app.window()));
   settle();
+}
+
+// The live web processes among this process's descendants.
+std::vector<pid_t> web_processes() {
+  std::vector<pid_t> found;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
+    const std::string name = entry.path().filename();
+    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+    std::ifstream comm(entry.path() / "comm");
+    std::string command;
+    std::getline(comm, command);
+    if (command != "WebKitWebProces") continue;
+    // Walk up to this process; an ended process not yet reaped is no longer live.
+    for (pid_t pid = std::stoi(name); pid > 1;) {
+      std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+      std::string line;
+      std::getline(stat, line);
+      const auto close = line.rfind(')');
+      if (close == std::string::npos) break;
+      std::istringstream rest(line.substr(close + 2));
+      char state;
+      pid_t parent = 0;
+      rest >> state >> parent;
+      if (pid == std::stoi(name) && (state == 'Z' || state == 'X')) break;
+      if (parent == getpid()) {
+        found.push_back(std::stoi(name));
+        break;
+      }
+      pid = parent;
+    }
+  }
+  return found;
+}
+
+// Ends the app's web processes as the out-of-memory killer would; false
+// when there were none.
+bool kill_web_processes() {
+  const auto pids = web_processes();
+  for (const pid_t pid : pids) kill(pid, SIGKILL);
+  return !pids.empty();
+}
+
+// The lines of `output` the app wrote about web processes.
+std::vector<std::string> web_process_lines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  for (std::string line; std::getline(in, line);) {
+    if (line.starts_with("kestrova: the web process")) lines.push_back(line);
+  }
+  return lines;
+}
+
+TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWithTheWayBack) {
+  TestPortal portal;
+  add_login_with_session(portal);
+  add_login_with_session(portal, "/visit");
+  PortalApp app(portal);
+  WebKitWebView* view = app.web_view();
+  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
+  webkit_web_view_load_uri(view, portal.url("/visit").c_str());
+  ASSERT_TRUE(wait_for_load(view, portal.url("/visit")));
+  const std::string bridge_request = "window." + std::string(shell::PageBridgeName) +
+                                     ".request('plugin:window|title').then(v => ['resolved', v], e => ['rejected', e])";
+  ::testing::internal::CaptureStderr();
+
+  // Each end within the limit: the same page again, from the portal, with
+  // the cookie set before, and a bridge that answers.
+  for (int reload = 1; reload <= shell::ContentProcessRecovery::MaxReloads; ++reload) {
+    SCOPED_TRACE(reload);
+    ASSERT_TRUE(kill_web_processes());
+    ASSERT_TRUE(wait_until([&] { return portal.request_count("/visit") == 1 + reload; }));
+    ASSERT_TRUE(wait_for_load(view, portal.url("/visit")));
+    EXPECT_EQ(page_value(view, "document.getElementById('cookie').textContent"), "session=kept");
+    EXPECT_EQ(page_value(view, bridge_request),
+              (nlohmann::json{"rejected", "Command plugin:window|title not allowed by ACL"}));
+  }
+
+  // One more: the notice, and no reload.
+  const int logins = portal.request_count("/login");
+  ASSERT_TRUE(kill_web_processes());
+  ASSERT_TRUE(wait_until([&] { return g_strcmp0(webkit_web_view_get_title(view), "The page stopped") == 0; }))
+      << webkit_web_view_get_uri(view);
+  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
+  settle();
+  EXPECT_EQ(portal.request_count("/visit"), 1 + shell::ContentProcessRecovery::MaxReloads);
+  EXPECT_EQ(portal.request_count("/login"), logins);
+
+  // The user's way back loads the portal.
+  X11Client x11;
+  ASSERT_TRUE(click_element(x11, view, "#load-again"));
+  ASSERT_TRUE(wait_until([&] { return portal.request_count("/login") == logins + 1; }));
+  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
+  EXPECT_EQ(page_value(view, "document.getElementById('cookie').textContent"), "session=kept");
+
+  const std::string reloaded = "kestrova: the web process of the page crashed; the page is loaded again";
+  EXPECT_EQ(web_process_lines(::testing::internal::GetCapturedStderr()),
+            (std::vector<std::string>{reloaded, reloaded, reloaded,
+                                      "kestrova: the web process of the page crashed; it ended too often, so the "
+                                      "window shows a notice instead of the page"}));
+}
+
+TEST(WebProcess, QuittingSaysNothingAboutIt) {
+  TestPortal portal;
+  portal.add_page("/login", page("<p>Hello</p><script>fetch('/seen?loaded')</script>"));
+  portal.add_page("/seen", "");
+  AppProcess app(KESTROVA_TEST_PORTAL_APP,
+                 AppProcess::Options{.environment = {{"KESTROVA_TEST_PORTAL_LOGIN", portal.url("/login")},
+                                                     {"KESTROVA_TEST_PORTAL_CERTIFICATE", portal.certificate_file()}}});
+  ASSERT_TRUE(wait_until([&] { return portal.request_count("/seen?loaded") == 1; })) << app.standard_error();
+  ASSERT_EQ(kill(app.pid(), SIGTERM), 0);
+  const auto status = app.wait_for_exit();
+  ASSERT_TRUE(status) << "the app did not end";
+  EXPECT_EQ(status->code, 0);
+  EXPECT_EQ(web_process_lines(app.standard_error()), std::vector<std::string>{}) << app.standard_error();
 }
 
 TEST(SiteData, CookiesAndLocalStorageSurviveARestart) {

@@ -57,6 +57,11 @@ Status start_backend(AppHandle& app) {
 
 void FakeWebView::load(const core::Url& url) { platform_.log.push_back("load " + label_ + " " + url.href()); }
 
+void FakeWebView::load_html(const std::string& html, const core::Url& address) {
+  platform_.log.push_back("html " + label_ + " " + address.href());
+  pages_shown.push_back(html);
+}
+
 void FakeWebView::run_script(std::string script) {
   platform_.log.push_back("script " + label_);
   scripts.push_back(std::move(script));

@@ -24,11 +24,13 @@ class FakeWebView final : public NativeWebView {
   FakeWebView(FakePlatform& platform, std::string label) : platform_(platform), label_(std::move(label)) {}
 
   void load(const core::Url& url) override;
+  void load_html(const std::string& html, const core::Url& address) override;
   void run_script(std::string script) override;
   void run_editing_command(EditingCommand command) override;
   void print(Respond respond) override;
 
   std::vector<std::string> scripts;
+  std::vector<std::string> pages_shown;
   std::vector<Respond> prints;
 
  private:

@@ -143,6 +143,24 @@ TEST_F(WebViewTest, PageLoadsAreToldToTheHookAndANewPageDropsTheOldPagesListener
                                 "main started https://portal.example/archive.zip"));
 }
 
+TEST_F(WebViewTest, AnEndedContentProcessBringsThePageBackThenShowsTheNoticeEachWithOneLine) {
+  auto& log = fake_platform(handle()).log;
+  view_->page_committed("https://portal.example/messages");
+  log.clear();
+  ::testing::internal::CaptureStderr();
+  for (int end = 0; end < ContentProcessRecovery::MaxReloads + 1; ++end) view_->content_process_ended(ProcessEnd::crashed);
+  view_->content_process_ended(ProcessEnd::ended_by_host);
+  const auto lines = ::testing::internal::GetCapturedStderr();
+  const std::string reloaded = "kestrova: the web process of the page crashed; the page is loaded again\n";
+  EXPECT_EQ(lines, reloaded + reloaded + reloaded +
+                       "kestrova: the web process of the page crashed; it ended too often, so the window shows a "
+                       "notice instead of the page\n");
+  EXPECT_THAT(log, ElementsAre("load main https://portal.example/messages", "load main https://portal.example/messages",
+                               "load main https://portal.example/messages", "html main " + std::string(Portal)));
+  EXPECT_THAT(fake_web_view(handle(), "main").pages_shown,
+              ElementsAre(process_end_notice(*core::parse_url(Portal))));
+}
+
 TEST_F(WebViewTest, ScriptsHandedOverBeforeTheFirstPageRunInItInOrder) {
   std::vector<std::string> order;
   handle().internals().page_load = [&](AppHandle&, const PageLoadProgress&) { order.push_back("started"); };

@@ -9,9 +9,9 @@ namespace kestrova::shell {
 
 // A web context with a persistent website data store (cookies included) in
 // folders named by the application identifier under the user's XDG data and
-// cache directories, the web process sandbox on and the shell's URL schemes
-// registered. Start-up stops for the environment when the data folder cannot
-// be made.
+// cache directories, the web process sandbox on, the shell's URL schemes
+// registered, and pages and spelling in the user's languages. Start-up stops
+// for the environment when the data folder cannot be made.
 WebKitWebContext* create_web_context(const settings::AppSettings& settings);
 
 }  // namespace kestrova::shell

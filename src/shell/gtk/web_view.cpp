@@ -8,10 +8,9 @@
 #include "shell/bridge/bridge_names.h"
 #include "shell/web_content.h"
 
-// No handler is connected for "create", "close" or "web-process-terminated":
-// WebKitGTK then opens no window for a page (window.open returns null),
-// ignores window.close, and leaves a crashed page as it is, without reload or
-// message. The context menu and user agent are the engine's own.
+// No handler is connected for "create" or "close": WebKitGTK then opens no
+// window for a page (window.open returns null) and ignores window.close. The
+// context menu and user agent are the engine's own.
 
 namespace kestrova::shell {
 namespace {
@@ -28,6 +27,11 @@ class WebViewPeer final : public NativeWebView {
   explicit WebViewPeer(WebKitWebView* web_view) : web_view_(web_view) {}
 
   void load(const core::Url& url) override { webkit_web_view_load_uri(web_view_, url.href().c_str()); }
+
+  void load_html(const std::string& html, const core::Url& address) override {
+    const std::string uri = address.href();
+    webkit_web_view_load_alternate_html(web_view_, html.c_str(), uri.c_str(), uri.c_str());
+  }
 
   void run_script(std::string script) override {
     webkit_web_view_evaluate_javascript(web_view_, script.data(), static_cast<gssize>(script.size()), nullptr,
@@ -140,6 +144,19 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
 gboolean on_load_failed(WebKitWebView* web_view, WebKitLoadEvent, gchar*, GError*, gpointer) {
   shell_of(web_view).page_failed();
   return FALSE;  // the engine's own failure handling
+}
+
+ProcessEnd process_end(WebKitWebProcessTerminationReason reason) {
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED: return ProcessEnd::crashed;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT: return ProcessEnd::memory_limit;
+    case WEBKIT_WEB_PROCESS_TERMINATED_BY_API: return ProcessEnd::ended_by_host;
+  }
+  return ProcessEnd::unexplained;
+}
+
+void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminationReason reason, gpointer) {
+  shell_of(web_view).content_process_ended(process_end(reason));
 }
 
 void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer web_view) {
@@ -398,6 +415,7 @@ WebKitWebView* create_web_view(Backend& backend, GtkWindow* window, std::shared_
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect(web_view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);

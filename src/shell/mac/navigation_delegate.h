@@ -7,6 +7,7 @@
 
 // Every navigation the web view submits goes to the shell, except a
 // download, which is cancelled; every response is allowed, so one WebKit
-// cannot show ends as a failed load. A crashed page is left as it is.
+// cannot show ends as a failed load. A page whose content process ended
+// comes back as the shell decides.
 @interface KestrovaNavigationDelegate : NSObject <WKNavigationDelegate>
 @end

@@ -61,9 +61,12 @@ std::string url_of(WKWebView* web_view) { return kestrova::shell::mac::utf8([[we
   if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) shell->page_failed();
 }
 
-// Implemented, and empty, so that WebKit does not reload the page by itself:
-// a page whose content process ended stays as it is.
+// WebKit gives no reason; the shell reloads the page, or shows its notice
+// when the page keeps ending its process.
 - (void)webViewWebContentProcessDidTerminate:(WKWebView*)webView {
+  if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) {
+    shell->content_process_ended(kestrova::shell::ProcessEnd::unexplained);
+  }
 }
 
 // Only a download answer makes a download, and none is given; one that

@@ -105,6 +105,11 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
     if (address != nil) [web_view_ loadRequest:[NSURLRequest requestWithURL:address]];
   }
 
+  void load_html(const std::string& html, const kestrova::core::Url& address) override {
+    NSURL* base = [NSURL URLWithString:mac::ns_string(address.href())];
+    if (base != nil) [web_view_ loadHTMLString:mac::ns_string(html) baseURL:base];
+  }
+
   void run_script(std::string script) override {
     [web_view_ evaluateJavaScript:mac::ns_string(script) completionHandler:nil];
   }

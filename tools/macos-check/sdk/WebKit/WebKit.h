@@ -263,6 +263,7 @@ API_AVAILABLE(macos(10.10))
 @property(copy) NSString* customUserAgent API_AVAILABLE(macos(10.11));
 @property(getter=isInspectable) BOOL inspectable API_AVAILABLE(macos(13.3));
 - (WKNavigation*)loadRequest:(NSURLRequest*)request;
+- (WKNavigation*)loadHTMLString:(NSString*)string baseURL:(NSURL*)baseURL API_AVAILABLE(macos(10.10));
 - (WKNavigation*)goBack;
 - (WKNavigation*)goForward;
 - (void)stopLoading;
