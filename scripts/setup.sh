@@ -24,6 +24,8 @@ build_packages=(
   desktop-file-utils appstream libgtk-3-bin
   # A Wayland compositor with a headless backend, for the tests in Wayland sessions.
   weston
+  # The day bench: its video made with GStreamer's tools, its plot drawn with matplotlib.
+  gstreamer1.0-tools python3-matplotlib
 )
 
 # The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and
