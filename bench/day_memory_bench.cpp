@@ -365,9 +365,22 @@ Kind kind_of(const ProcessMemory& process, pid_t app) {
 // One sample of the tree. The day keeps only the few the summary names, so
 // that this process, the app's, does not grow with the day's length.
 struct Sample {
-  std::array<double, kind_count> pss_mib{};
-  double app() const { return pss_mib[app_kind]; }
-  double tree() const { return std::accumulate(pss_mib.begin(), pss_mib.end(), 0.0); }
+  using ByKind = std::array<double, kind_count>;
+  ByKind pss_mib{};
+  ByKind anonymous_mib{};
+  static double app(const ByKind& mib) { return mib[app_kind]; }
+  static double tree(const ByKind& mib) { return std::accumulate(mib.begin(), mib.end(), 0.0); }
+};
+
+// The greatest app and tree figures seen, each on its own.
+struct Maxima {
+  double app_pss = 0, tree_pss = 0, app_anonymous = 0, tree_anonymous = 0;
+  void note(const Sample& s) {
+    app_pss = std::max(app_pss, Sample::app(s.pss_mib));
+    tree_pss = std::max(tree_pss, Sample::tree(s.pss_mib));
+    app_anonymous = std::max(app_anonymous, Sample::app(s.anonymous_mib));
+    tree_anonymous = std::max(tree_anonymous, Sample::tree(s.anonymous_mib));
+  }
 };
 
 class Day {
@@ -381,6 +394,7 @@ class Day {
     csv_.open(options.out + "/day.csv");
     csv_ << "seconds,navigations,phase";
     for (const char* kind : KindNames) csv_ << "," << kind << "_pss_mib";
+    for (const char* kind : KindNames) csv_ << "," << kind << "_anonymous_mib";
     csv_ << ",tree_pss_mib,app_rss_mib,web_processes\n";
     sampler_ = g_timeout_add(
         1000,
@@ -413,7 +427,7 @@ class Day {
         idle("idle", options_.idle_seconds);
       }
       if (navigations_ % 100 == 0) {
-        std::printf("%5d navigations, %4.0f s, tree PSS %.1f MiB\n", navigations_, seconds(), sample().tree());
+        std::printf("%5d navigations, %4.0f s, tree PSS %.1f MiB\n", navigations_, seconds(), Sample::tree(sample().pss_mib));
         std::fflush(stdout);
       }
     }
@@ -423,15 +437,20 @@ class Day {
     return true;
   }
 
+  // PSS is the size asked for; on a machine where other programs map the
+  // same libraries it moves with them, so the anonymous memory, which does
+  // not, is given too.
   void summarise() const {
     std::printf("summary: %d navigations in %.0f s, %d video failures, %d PDF shown as page\n", navigations_,
                 seconds(), video_failures_, pdf_pages_);
-    const auto line = [&](const char* what, double first, double max, double end, double idle) {
-      std::printf("%-4s PSS MiB: first page %.1f, max %.1f, end of day %.1f, after %d s idle %.1f (%.2fx first)\n",
-                  what, first, max, end, options_.end_idle_seconds, idle, idle / first);
+    const auto line = [&](const char* what, const auto& of, double max) {
+      std::printf("%-9s MiB: first page %.1f, max %.1f, end of day %.1f, after %d s idle %.1f (%.2fx first)\n", what,
+                  of(first_), max, of(end_), options_.end_idle_seconds, of(idle_), of(idle_) / of(first_));
     };
-    line("app", first_.app(), max_app_, end_.app(), idle_.app());
-    line("tree", first_.tree(), max_tree_, end_.tree(), idle_.tree());
+    line("app PSS", [](const Sample& s) { return Sample::app(s.pss_mib); }, max_.app_pss);
+    line("tree PSS", [](const Sample& s) { return Sample::tree(s.pss_mib); }, max_.tree_pss);
+    line("app anon", [](const Sample& s) { return Sample::app(s.anonymous_mib); }, max_.app_anonymous);
+    line("tree anon", [](const Sample& s) { return Sample::tree(s.anonymous_mib); }, max_.tree_anonymous);
     std::fflush(stdout);
   }
 
@@ -445,14 +464,15 @@ class Day {
     for (const auto& process : process_tree_memory(getpid())) {
       const Kind kind = kind_of(process, getpid());
       s.pss_mib[kind] += process.pss_kib / 1024.0;
+      s.anonymous_mib[kind] += process.anonymous_kib / 1024.0;
       if (kind == app_kind) app_rss_mib = process.rss_kib / 1024.0;
       if (kind == web_kind) ++web_processes;
     }
-    max_app_ = std::max(max_app_, s.app());
-    max_tree_ = std::max(max_tree_, s.tree());
+    max_.note(s);
     csv_ << seconds() << "," << navigations_ << "," << phase_;
     for (const double mib : s.pss_mib) csv_ << "," << mib;
-    csv_ << "," << s.tree() << "," << app_rss_mib << "," << web_processes << "\n";
+    for (const double mib : s.anonymous_mib) csv_ << "," << mib;
+    csv_ << "," << Sample::tree(s.pss_mib) << "," << app_rss_mib << "," << web_processes << "\n";
     csv_.flush();
     return s;
   }
@@ -554,8 +574,7 @@ class Day {
   int pdf_pages_ = 0;
   std::string phase_ = "day";
   Sample first_, end_, idle_;
-  double max_app_ = 0;
-  double max_tree_ = 0;
+  Maxima max_;
 };
 
 }  // namespace

@@ -42,6 +42,7 @@ std::vector<ProcessMemory> process_tree_memory(pid_t root) {
       long kib = 0;
       if (key == "Rss:" && rollup >> kib) memory.rss_kib = kib;
       if (key == "Pss:" && rollup >> kib) memory.pss_kib = kib;
+      if (key == "Anonymous:" && rollup >> kib) memory.anonymous_kib = kib;
       rollup.ignore(1 << 20, '\n');
     }
     all.push_back(std::move(memory));

@@ -13,6 +13,9 @@ struct ProcessMemory {
   std::string name;  // the kernel's short name (comm), at most 15 characters
   long rss_kib = 0;
   long pss_kib = 0;  // shared pages divided among the processes that map them
+  // Pages of no file (heaps, stacks, caches): the process's own, whoever else
+  // runs the same libraries.
+  long anonymous_kib = 0;
 };
 
 // `root` and its descendants: the web and network processes are the UI
