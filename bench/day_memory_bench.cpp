@@ -547,6 +547,7 @@ class Day {
       if (kind_of(process, getpid()) == web_kind) killed += kill(process.pid, SIGKILL) == 0;
     }
     std::printf("killed %d web process(es) after %d navigations\n", killed, navigations_);
+    std::fflush(stdout);
     const int before = loads_finished_;
     if (!wait_until([&] { return loads_finished_ > before; }, std::chrono::seconds(30)) ||
         !wait_for_condition(view_, "true")) {
