@@ -483,11 +483,12 @@ class Day {
   }
 
   // Starts a navigation with `script` in the page and waits until a load
-  // has finished (or failed, which finishes it too).
+  // has finished (or failed, which finishes it too), with a bound for a
+  // machine busy with other work.
   bool navigate(const std::string& script) {
     const int before = loads_finished_;
     webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    return wait_until([&] { return loads_finished_ > before; });
+    return wait_until([&] { return loads_finished_ > before; }, std::chrono::minutes(2));
   }
 
   void dwell() {
