@@ -35,7 +35,7 @@ struct MemoryPressure {
 constexpr MemoryPressure WebProcessPressure{.limit_mib = 320, .conservative = 0.45, .strict = 0.6};
 constexpr MemoryPressure NetworkProcessPressure{.limit_mib = 96, .conservative = 0.45, .strict = 0.6};
 // Seconds between looks at a process's footprint: one read of /proc.
-constexpr double PressurePollSeconds = 10;
+constexpr double PressurePollSeconds = 30;
 
 WebKitMemoryPressureSettings* pressure_settings(const MemoryPressure& pressure) {
   WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
