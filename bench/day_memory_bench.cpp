@@ -425,6 +425,7 @@ class Day {
       if (options_.kill_web_process && navigations_ == options_.navigations / 2 && !kill_web_process()) return false;
       if (options_.idle_every && navigations_ % options_.idle_every == 0 && navigations_ < options_.navigations) {
         idle("idle", options_.idle_seconds);
+        phase_ = "day";
       }
       if (navigations_ % 100 == 0) {
         std::printf("%5d navigations, %4.0f s, tree PSS %.1f MiB\n", navigations_, seconds(), Sample::tree(sample().pss_mib));
@@ -560,7 +561,6 @@ class Day {
   void idle(const char* phase, int seconds) {
     phase_ = phase;
     wait_until([] { return false; }, std::chrono::seconds(seconds));
-    phase_ = "day";
   }
 
   const Options& options_;

@@ -23,10 +23,12 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) 
 // When the engine's processes let go of memory they can do without, for an
 // app that shows one site all day. By default the engine acts only past a
 // third of the machine's memory (up to 3 GiB), so its caches of the day's
-// pages grow until then. Past `conservative` of `limit_mib` a process drops
-// what costs nothing to rebuild; past `strict` also its caches of recent
-// pages and resources. No threshold kills a process: that would lose the
-// page the user is on.
+// pages grow until then (the portal's web process: from 120 MiB after its
+// first page to 400-600 over a day). Past `conservative` of `limit_mib` a
+// process drops what costs nothing to rebuild; past `strict` also its
+// caches of recent pages and resources, which brings a web process back to
+// under 200 MiB. No threshold kills a process: that would lose the page the
+// user is on.
 struct MemoryPressure {
   guint limit_mib;
   double conservative;
