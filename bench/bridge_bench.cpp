@@ -20,12 +20,8 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <map>
 #include <nlohmann/json.hpp>
-#include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -33,6 +29,7 @@
 #include "shell/bridge/bridge_names.h"
 #include "support/page.h"
 #include "support/portal_app.h"
+#include "support/process_memory.h"
 
 namespace {
 
@@ -97,62 +94,27 @@ json run(WebKitWebView* view, const std::string& expression) {
 }
 
 struct Memory {
-  long rss_kb = 0;
-  long pss_kb = 0;
-  std::map<std::string, std::pair<long, long>> by_process;  // name: rss, pss
+  long rss_kib = 0;
+  long pss_kib = 0;
+  std::map<std::string, long> pss_by_name;
 };
 
-// This process and every process below it: the web and network processes
-// are the UI process's children, or their sandbox's.
+// This process and every process below it, summed, and by process name.
 Memory process_tree_memory() {
-  std::map<pid_t, pid_t> parent;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    const std::string name = entry.path().filename();
-    if (!std::all_of(name.begin(), name.end(), ::isdigit)) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const auto close = line.rfind(')');
-    std::istringstream rest(line.substr(close + 2));
-    char state = 0;
-    pid_t ppid = 0;
-    rest >> state >> ppid;
-    parent[std::stoi(name)] = ppid;
-  }
-  std::set<pid_t> tree{getpid()};
-  for (bool grew = true; grew;) {
-    grew = false;
-    for (const auto& [pid, ppid] : parent) {
-      if (tree.contains(ppid) && tree.insert(pid).second) grew = true;
-    }
-  }
   Memory memory;
-  for (pid_t pid : tree) {
-    const std::string dir = "/proc/" + std::to_string(pid);
-    std::string comm;
-    std::getline(std::ifstream(dir + "/comm"), comm);
-    std::ifstream rollup(dir + "/smaps_rollup");
-    long rss = 0, pss = 0;
-    for (std::string key; rollup >> key;) {
-      long kb = 0;
-      if (key == "Rss:" && rollup >> kb) rss = kb;
-      if (key == "Pss:" && rollup >> kb) pss = kb;
-      rollup.ignore(1 << 20, '\n');
-    }
-    memory.rss_kb += rss;
-    memory.pss_kb += pss;
-    auto& sum = memory.by_process[comm];
-    sum.first += rss;
-    sum.second += pss;
+  for (const auto& process : kestrova::testing::process_tree_memory(getpid())) {
+    memory.rss_kib += process.rss_kib;
+    memory.pss_kib += process.pss_kib;
+    memory.pss_by_name[process.name] += process.pss_kib;
   }
   return memory;
 }
 
 void print_memory(const char* when, const Memory& memory) {
-  std::printf("memory %s: RSS %.1f MiB, PSS %.1f MiB (", when, memory.rss_kb / 1024.0, memory.pss_kb / 1024.0);
+  std::printf("memory %s: RSS %.1f MiB, PSS %.1f MiB (", when, memory.rss_kib / 1024.0, memory.pss_kib / 1024.0);
   const char* separator = "";
-  for (const auto& [name, sizes] : memory.by_process) {
-    std::printf("%s%s PSS %.1f MiB", separator, name.c_str(), sizes.second / 1024.0);
+  for (const auto& [name, pss_kib] : memory.pss_by_name) {
+    std::printf("%s%s PSS %.1f MiB", separator, name.c_str(), pss_kib / 1024.0);
     separator = ", ";
   }
   std::printf(")\n");

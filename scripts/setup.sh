@@ -26,6 +26,8 @@ build_packages=(
   weston
   # Spelling in the tests' English, and what makes their German locale.
   hunspell-en-us locales
+  # The day bench: its video made with GStreamer's tools, its plot drawn with matplotlib.
+  gstreamer1.0-tools python3-matplotlib
 )
 
 # The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and

@@ -45,15 +45,52 @@ void follow_user_languages(WebKitWebContext* context) {
   webkit_web_context_set_spell_checking_enabled(context, found && found[0]);
 }
 
+// When the engine's processes let go of memory they can do without, for an
+// app that shows one site all day. By default the engine acts only past a
+// third of the machine's memory (up to 3 GiB), so its caches of the day's
+// pages grow until then (the portal's web process: from 120 MiB after its
+// first page to 400-600 over a day). Past `conservative` of `limit_mib` a
+// process drops what costs nothing to rebuild; past `strict` also its
+// caches of recent pages and resources, which brings a web process back to
+// under 200 MiB. No threshold kills a process: that would lose the page the
+// user is on.
+struct MemoryPressure {
+  guint limit_mib;
+  double conservative;
+  double strict;
+};
+constexpr MemoryPressure WebProcessPressure{.limit_mib = 320, .conservative = 0.45, .strict = 0.6};
+constexpr MemoryPressure NetworkProcessPressure{.limit_mib = 96, .conservative = 0.45, .strict = 0.6};
+// Seconds between looks at a process's footprint: one read of /proc.
+constexpr double PressurePollSeconds = 30;
+
+WebKitMemoryPressureSettings* pressure_settings(const MemoryPressure& pressure) {
+  WebKitMemoryPressureSettings* settings = webkit_memory_pressure_settings_new();
+  webkit_memory_pressure_settings_set_memory_limit(settings, pressure.limit_mib);
+  // Strict first: the engine refuses a conservative threshold that is not
+  // below the strict one it has at the time.
+  webkit_memory_pressure_settings_set_strict_threshold(settings, pressure.strict);
+  webkit_memory_pressure_settings_set_conservative_threshold(settings, pressure.conservative);
+  webkit_memory_pressure_settings_set_poll_interval(settings, PressurePollSeconds);
+  return settings;
+}
+
 }  // namespace
 
 WebKitWebContext* create_web_context(const settings::AppSettings& settings) {
   const auto data_dir = user_folder(g_get_user_data_dir(), settings.identifier);
   const auto cache_dir = user_folder(g_get_user_cache_dir(), settings.identifier);
   if (g_mkdir_with_parents(data_dir.get(), 0700) != 0) stop_for_environment(data_folder_failure(data_dir.get(), errno));
+  // For every network process started from now on.
+  WebKitMemoryPressureSettings* network_pressure = pressure_settings(NetworkProcessPressure);
+  webkit_website_data_manager_set_memory_pressure_settings(network_pressure);
+  webkit_memory_pressure_settings_free(network_pressure);
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data_dir.get(), "base-cache-directory", cache_dir.get(), nullptr);
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(manager);
+  WebKitMemoryPressureSettings* web_pressure = pressure_settings(WebProcessPressure);
+  auto* context = WEBKIT_WEB_CONTEXT(g_object_new(WEBKIT_TYPE_WEB_CONTEXT, "website-data-manager", manager,
+                                                  "memory-pressure-settings", web_pressure, nullptr));
+  webkit_memory_pressure_settings_free(web_pressure);
   // WebKitGTK keeps cookies in memory unless given a store.
   const auto cookies = user_folder(data_dir.get(), std::string(CookieStoreName));
   set_aside_if_damaged(cookies.get());

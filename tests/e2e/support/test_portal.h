@@ -36,6 +36,8 @@ class TestPortal {
   // Paths with query, in the order they were requested.
   const std::vector<std::string>& requests() const { return requests_; }
   int request_count(std::string_view path_and_query) const;
+  // Lets the recorded requests go, for a portal that serves for a long time.
+  void forget_requests() { requests_.clear(); }
 
  private:
   static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
