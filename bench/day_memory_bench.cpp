@@ -23,10 +23,9 @@
 //   --idle-seconds S      each pause (20: a lunch break, compressed)
 //   --end-idle-seconds S  idle at the end of the day (120)
 //   --dwell-ms MS         time on each page once it is ready (100)
-//   --kill-web-process    kill the web process once, halfway, and wait for
-//                         the app to bring the page back; off by default,
-//                         since the app does not replace a crashed web
-//                         process yet
+//   --no-kill             do not kill the web process halfway (by default it
+//                         is killed once, as a crash would end it, and the
+//                         day goes on when the app has brought the page back)
 //   --out DIR
 //
 // Needs a display; run it in a session of its own:
@@ -70,7 +69,7 @@ struct Options {
   int idle_seconds = 20;
   int end_idle_seconds = 120;
   int dwell_ms = 100;
-  bool kill_web_process = false;
+  bool kill_web_process = true;
   std::string out = "day-memory";
 };
 
@@ -88,8 +87,8 @@ std::optional<Options> parse_options(int argc, char** argv) {
       options.idle_every = 100;
       options.idle_seconds = 5;
       options.end_idle_seconds = 30;
-    } else if (arg == "--kill-web-process") {
-      options.kill_web_process = true;
+    } else if (arg == "--no-kill") {
+      options.kill_web_process = false;
     } else if (arg == "--out" && i + 1 < argc) {
       options.out = argv[++i];
     } else if (!((arg == "--navigations" && number(options.navigations)) ||
@@ -586,7 +585,7 @@ int main(int argc, char** argv) {
   if (!options) {
     std::fprintf(stderr,
                  "usage: day_memory_bench [--quick] [--navigations N] [--idle-every N] [--idle-seconds S]"
-                 " [--end-idle-seconds S] [--dwell-ms MS] [--kill-web-process] [--out DIR]\n");
+                 " [--end-idle-seconds S] [--dwell-ms MS] [--no-kill] [--out DIR]\n");
     return 2;
   }
   if (!gtk_init_check(nullptr, nullptr)) {
