@@ -10,8 +10,8 @@ namespace kestrova::shell {
 // A web context with a persistent website data store (cookies included) in
 // folders named by the application identifier under the user's XDG data and
 // cache directories, the web process sandbox on and the shell's URL schemes
-// registered. Start-up stops for the environment when the data folder cannot
-// be made.
+// registered. Start-up stops for the environment when no web process sandbox
+// can be made or the data folder cannot be made.
 WebKitWebContext* create_web_context(const settings::AppSettings& settings);
 
 }  // namespace kestrova::shell
