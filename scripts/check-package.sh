@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 declare -A codenames=([12]=bookworm [13]=trixie)
 
 debs=("$@")
-((${#debs[@]})) || mapfile -t debs < <(ls build-deb*/*.deb 2>/dev/null)
+if ((${#debs[@]} == 0)); then
+  for deb in build-deb*/*.deb; do [[ -e $deb && $deb != *-dbgsym_* ]] && debs+=("$deb"); done
+fi
 ((${#debs[@]})) || { echo "check-package: no package given and none in build-deb*/; run scripts/package.sh" >&2; exit 2; }
 
 failures=0
