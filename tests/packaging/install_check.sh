@@ -45,6 +45,9 @@ if [[ -s $work/window ]]; then
     echo "FAILED: the window's class is \"$class\", the desktop entry names \"$wanted\""
     problems=1
   fi
+else
+  echo "FAILED: no window of kestrova's was found"
+  problems=1
 fi
 
 echo "== apt-get purge $package"
