@@ -13,15 +13,16 @@ build_packages=(
   "${neutral_libraries[@]}"
   libgtest-dev libgmock-dev libbenchmark-dev
   # Fuzzing: libFuzzer and the sanitizers' runtimes come with clang.
-  clang libclang-rt-14-dev
+  clang libclang-rt-dev
   # Web process sandbox and the system launcher for outside links.
   bubblewrap xdg-dbus-proxy xdg-utils
   # End-to-end tests: a display, input, window queries, a session bus, certificates.
   xvfb xauth xdotool x11-utils libxdamage-dev dbus dbus-x11 openssl ca-certificates
   # A window manager for the tests of full screen, maximised and minimised.
   openbox
-  # The installed tree's checks and the start through the desktop entry.
-  desktop-file-utils appstream libgtk-3-bin
+  # The installed tree's checks, the start through the desktop entry, the
+  # AppArmor profile's check.
+  desktop-file-utils appstream libgtk-3-bin apparmor
   # A Wayland compositor with a headless backend, for the tests in Wayland sessions.
   weston
   # Spelling in the tests' English, and what makes their German locale.

@@ -1,25 +1,47 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the normal build with the unit and
-# end-to-end tests, then the unit tests again under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then the fuzz targets: each replays its corpus
-# and fuzzes on for a few seconds, and a planted fault must be found.
+# Sets up, builds and runs every test, in three parts: "main", the normal
+# build (a warning in our own code fails it) with the unit, end-to-end and
+# packaging tests; "sanitizers", the unit tests again under AddressSanitizer
+# and UndefinedBehaviorSanitizer; "fuzz", the fuzz targets, built with clang
+# (warnings fail it too): each replays its corpus and fuzzes on for a few
+# seconds, and a planted fault must be found. With no argument it runs all
+# three; name parts to run only those.
+# KESTROVA_BUILD_SUFFIX is added to the build folders' names
+# (scripts/debian-root.sh sets it, so a root's builds never mix with the
+# machine's).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+parts=("$@")
+((${#parts[@]})) || parts=(main sanitizers fuzz)
+for part in "${parts[@]}"; do
+  [[ $part =~ ^(main|sanitizers|fuzz)$ ]] || { echo "usage: $0 [main|sanitizers|fuzz]..." >&2; exit 2; }
+done
+
 bash scripts/setup.sh
 jobs=$(nproc)
+suffix=${KESTROVA_BUILD_SUFFIX:-}
 
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
-cmake --build build -j "$jobs"
-ctest --test-dir build --output-on-failure -j "$jobs"
+main() {
+  cmake -S . -B "build$suffix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WARNINGS_AS_ERRORS=ON
+  cmake --build "build$suffix" -j "$jobs"
+  ctest --test-dir "build$suffix" --output-on-failure -j "$jobs"
+}
 
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
-  -DKESTROVA_BUILD_BENCHMARKS=OFF -DKESTROVA_BUILD_E2E=OFF
-cmake --build build-asan -j "$jobs"
-ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  ctest --test-dir build-asan --output-on-failure -j "$jobs" -L unit
+sanitizers() {
+  cmake -S . -B "build-asan$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
+    -DKESTROVA_BUILD_BENCHMARKS=OFF -DKESTROVA_BUILD_E2E=OFF
+  cmake --build "build-asan$suffix" -j "$jobs"
+  ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    ctest --test-dir "build-asan$suffix" --output-on-failure -j "$jobs" -L unit
+}
 
-CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DKESTROVA_BUILD_FUZZERS=ON -DKESTROVA_BUILD_TESTS=OFF -DKESTROVA_BUILD_BENCHMARKS=OFF
-cmake --build build-fuzz -j "$jobs" --target fuzzers
-ctest --test-dir build-fuzz --output-on-failure -j "$jobs" -L fuzz
+fuzz() {
+  CC=clang CXX=clang++ cmake -S . -B "build-fuzz$suffix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+    -DKESTROVA_BUILD_FUZZERS=ON -DKESTROVA_BUILD_TESTS=OFF -DKESTROVA_BUILD_BENCHMARKS=OFF \
+    -DKESTROVA_WARNINGS_AS_ERRORS=ON
+  cmake --build "build-fuzz$suffix" -j "$jobs" --target fuzzers
+  ctest --test-dir "build-fuzz$suffix" --output-on-failure -j "$jobs" -L fuzz
+}
+
+for part in "${parts[@]}"; do "$part"; done

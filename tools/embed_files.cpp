@@ -7,6 +7,7 @@
 // namespace, with the entries in the order given.
 #include <brotli/encode.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <iostream>

@@ -2,6 +2,7 @@
 
 #include <brotli/decode.h>
 
+#include <cstdint>
 #include <memory>
 
 namespace kestrova::assets {

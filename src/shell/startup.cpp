@@ -80,6 +80,33 @@ std::string data_folder_failure(std::string_view folder, int error) {
   return "cannot create the data folder " + std::string(folder) + ": " + std::system_category().message(error);
 }
 
+std::optional<std::string> sandbox_failure(const SandboxTrial& trial) {
+  using Step = SandboxTrial::Step;
+  if (trial.failed == Step::none) return std::nullopt;
+  const std::string cause = "cannot sandbox web pages (" + std::system_category().message(trial.error) + "): ";
+  if (trial.failed == Step::user_namespace && trial.error == ENOSPC) {
+    return cause + "no user namespace may be made, the limit user.max_user_namespaces is reached; " +
+           "raise it (sysctl user.max_user_namespaces)";
+  }
+  if (trial.failed == Step::user_namespace) {
+    return cause + "user namespaces are forbidden to this process (kernel.unprivileged_userns_clone, " +
+           "a container's seccomp filter or a chroot); allow them or start the app where they are allowed";
+  }
+  if (trial.failed == Step::private_root && trial.error == EINVAL) {
+    return cause + "the root folder is not a mount point, as in a chroot; " +
+           "bind-mount the root's folder onto itself before entering it";
+  }
+  // A user namespace that grants no capabilities: the kernel made it, a
+  // policy keeps this program from using it.
+  if (trial.with_user_namespace && (trial.error == EPERM || trial.error == EACCES)) {
+    return cause + "user namespaces are restricted for this program " +
+           "(kernel.apparmor_restrict_unprivileged_userns); install its AppArmor profile, " +
+           "as the Debian package does in /etc/apparmor.d, or lift the restriction";
+  }
+  return cause + (trial.failed == Step::mount_namespace ? "a mount namespace cannot be made"
+                                                         : "the root folder cannot be made a slave mount");
+}
+
 void run_on_large_stack(const std::function<void()>& work) {
   pthread_attr_t attr;
   pthread_t thread;

@@ -32,6 +32,20 @@ std::string display_failure(std::optional<std::string_view> x11_display,
 // Why the data folder `folder` could not be made, from the system's error.
 std::string data_folder_failure(std::string_view folder, int error);
 
+// How far a trial of the web process sandbox's first steps got, taken as
+// bubblewrap takes them: a user namespace (unless running as root), a mount
+// namespace, then the root folder made a slave mount.
+struct SandboxTrial {
+  enum class Step { none, user_namespace, mount_namespace, private_root };
+  Step failed = Step::none;           // none: every step worked
+  int error = 0;                      // the system's error of the failed step
+  bool with_user_namespace = true;    // false when running as root
+};
+
+// Why no web process sandbox can be made, with the remedy; nothing when the
+// trial says one can.
+std::optional<std::string> sandbox_failure(const SandboxTrial& trial);
+
 // Runs `work` on a short-lived thread with an 8 MiB stack while the caller
 // waits; stops start-up if the thread cannot be made.
 void run_on_large_stack(const std::function<void()>& work);

@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "support/app_process.h"
 #include "support/main_loop.h"
@@ -99,6 +100,8 @@ TEST(AppStart, FailuresOfTheUsersEnvironmentSayWhatInOneLineAndEndWithStatusOne)
     const char* name;
     std::map<std::string, std::optional<std::string>> environment;
     std::string line;
+    // What starts the app, when not started directly: the app's path follows.
+    std::optional<std::string> starter = std::nullopt;
   } cases[] = {
       {"no display", {{"DISPLAY", unset}, {"WAYLAND_DISPLAY", unset}},
        "kestrova: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
@@ -110,9 +113,17 @@ TEST(AppStart, FailuresOfTheUsersEnvironmentSayWhatInOneLineAndEndWithStatusOne)
        "kestrova: cannot open Wayland display wayland-none\n"},
       {"a file at XDG_DATA_HOME", {{"XDG_DATA_HOME", file}},
        "kestrova: cannot create the data folder " + data_folder + ": Not a directory\n"},
+      // Where the web process sandbox cannot be made, the engine would end
+      // the app with a trap signal and a core.
+      {"a normal user who may make no user namespace", {},
+       "kestrova: cannot sandbox web pages (No space left on device): no user namespace may be made, "
+       "the limit user.max_user_namespaces is reached; raise it (sysctl user.max_user_namespaces)\n",
+       KESTROVA_WITHOUT_USER_NAMESPACES},
   };
   for (const auto& c : cases) {
-    AppProcess app(KESTROVA_APP, {.environment = c.environment});
+    AppProcess app(c.starter.value_or(KESTROVA_APP),
+                   {.environment = c.environment,
+                    .arguments = c.starter ? std::vector<std::string>{KESTROVA_APP} : std::vector<std::string>{}});
     const auto status = app.wait_for_exit();
     ASSERT_TRUE(status) << c.name;
     EXPECT_EQ(status->code, 1) << c.name;

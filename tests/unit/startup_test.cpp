@@ -6,6 +6,7 @@
 #include <csignal>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace kestrova::shell {
 namespace {
@@ -35,6 +36,44 @@ TEST(DataFolderFailure, NamesTheFolderAndTheReason) {
   EXPECT_EQ(data_folder_failure("/home/a/.local/share/health.kestrova.desktop", ENOTDIR),
             "cannot create the data folder /home/a/.local/share/health.kestrova.desktop: Not a directory");
   EXPECT_EQ(data_folder_failure("/x", EACCES), "cannot create the data folder /x: Permission denied");
+}
+
+TEST(SandboxFailure, NamesTheCauseAndTheRemedyOnOneLine) {
+  using Step = SandboxTrial::Step;
+  EXPECT_EQ(sandbox_failure({}), std::nullopt);
+  EXPECT_EQ(sandbox_failure({Step::none, 0, false}), std::nullopt);
+  const struct {
+    SandboxTrial trial;
+    std::vector<std::string> says;  // the cause and the remedy, in this order
+  } cases[] = {
+      {{Step::user_namespace, ENOSPC, true},
+       {"(No space left on device)", "user.max_user_namespaces is reached", "raise it"}},
+      {{Step::user_namespace, EPERM, true},
+       {"(Operation not permitted)", "user namespaces are forbidden", "allow them"}},
+      {{Step::user_namespace, EUSERS, true}, {"(Too many users)", "user namespaces are forbidden"}},
+      {{Step::mount_namespace, EPERM, true},
+       {"restricted for this program", "kernel.apparmor_restrict_unprivileged_userns", "AppArmor profile"}},
+      {{Step::private_root, EACCES, true}, {"(Permission denied)", "AppArmor profile"}},
+      // Only a user namespace that the kernel made can be held back by a policy.
+      {{Step::mount_namespace, EPERM, false}, {"(Operation not permitted)", "a mount namespace cannot be made"}},
+      {{Step::private_root, EINVAL, false},
+       {"(Invalid argument)", "not a mount point", "bind-mount the root's folder onto itself"}},
+      {{Step::private_root, EINVAL, true}, {"not a mount point"}},
+      {{Step::private_root, ENOMEM, false}, {"cannot be made a slave mount"}},
+  };
+  for (const auto& c : cases) {
+    const auto message = sandbox_failure(c.trial);
+    ASSERT_TRUE(message) << static_cast<int>(c.trial.failed) << " " << c.trial.error;
+    SCOPED_TRACE(*message);
+    EXPECT_TRUE(message->starts_with("cannot sandbox web pages ("));
+    EXPECT_EQ(message->find('\n'), std::string::npos);
+    std::size_t at = 0;
+    for (const auto& part : c.says) {
+      const auto found = message->find(part, at);
+      ASSERT_NE(found, std::string::npos) << part;
+      at = found + part.size();
+    }
+  }
 }
 
 TEST(StartupStops, TheEnvironmentsWithOneLineAndStatusOneAndFaultsByAbort) {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <charconv>
+#include <cstdint>
 
 #include "core/percent.h"
 #include "shell/bridge/bridge_names.h"

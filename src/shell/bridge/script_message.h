@@ -1,6 +1,7 @@
 // Page requests as JSON text posted to the script-message handler.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>

@@ -1,5 +1,11 @@
 #include "shell/gtk/web_context.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <memory>
 #include <string>
@@ -75,9 +81,46 @@ WebKitMemoryPressureSettings* pressure_settings(const MemoryPressure& pressure) 
   return settings;
 }
 
+// Takes bubblewrap's first steps in a child process, which ends right after,
+// and says how far they got. The child makes system calls only, as a child
+// forked from a threaded process must.
+SandboxTrial try_sandbox() {
+  SandboxTrial trial;
+  trial.with_user_namespace = geteuid() != 0;
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) return trial;
+  const pid_t child = fork();
+  if (child == 0) {
+    SandboxTrial reached = trial;
+    const auto fail = [&](SandboxTrial::Step step) {
+      reached.failed = step;
+      reached.error = errno;
+    };
+    if (trial.with_user_namespace && unshare(CLONE_NEWUSER) != 0) {
+      fail(SandboxTrial::Step::user_namespace);
+    } else if (unshare(CLONE_NEWNS) != 0) {
+      fail(SandboxTrial::Step::mount_namespace);
+    } else if (mount(nullptr, "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0) {
+      fail(SandboxTrial::Step::private_root);
+    }
+    [[maybe_unused]] const auto written = write(report[1], &reached, sizeof reached);
+    _exit(0);
+  }
+  close(report[1]);
+  SandboxTrial reached = trial;
+  // A trial that could not run says nothing: the engine then reports for itself.
+  if (child > 0 && read(report[0], &reached, sizeof reached) == sizeof reached) trial = reached;
+  close(report[0]);
+  if (child > 0) waitpid(child, nullptr, 0);
+  return trial;
+}
+
 }  // namespace
 
 WebKitWebContext* create_web_context(const settings::AppSettings& settings) {
+  // bubblewrap that cannot make its sandbox ends the web process's launch,
+  // and the engine then stops the app with a trap and a core: find out first.
+  if (const auto failure = sandbox_failure(try_sandbox())) stop_for_environment(*failure);
   const auto data_dir = user_folder(g_get_user_data_dir(), settings.identifier);
   const auto cache_dir = user_folder(g_get_user_cache_dir(), settings.identifier);
   if (g_mkdir_with_parents(data_dir.get(), 0700) != 0) stop_for_environment(data_folder_failure(data_dir.get(), errno));

@@ -11,7 +11,8 @@ namespace kestrova::shell {
 // folders named by the application identifier under the user's XDG data and
 // cache directories, the web process sandbox on, the shell's URL schemes
 // registered, and pages and spelling in the user's languages. Start-up stops
-// for the environment when the data folder cannot be made.
+// for the environment when no web process sandbox can be made or the data
+// folder cannot be made.
 WebKitWebContext* create_web_context(const settings::AppSettings& settings);
 
 }  // namespace kestrova::shell

@@ -1,5 +1,6 @@
 #include "shell/gtk/web_view.h"
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>

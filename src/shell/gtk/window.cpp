@@ -1,4 +1,5 @@
 // Windows and their web views.
+#include <cstdint>
 #include <memory>
 
 #include "shell/app_life.h"

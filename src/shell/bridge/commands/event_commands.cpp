@@ -1,6 +1,7 @@
 #include "shell/bridge/commands/event_hub.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <map>
 
 #include "shell/bridge/page_call.h"

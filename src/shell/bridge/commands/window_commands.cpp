@@ -1,5 +1,6 @@
 #include "shell/bridge/commands/window_commands.h"
 
+#include <cstdint>
 #include <limits>
 
 namespace kestrova::shell {
