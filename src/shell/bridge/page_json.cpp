@@ -86,7 +86,9 @@ class MemberFinder final : public json::json_sax_t {
   bool string(string_t& text) override {
     const bool member = at_member_;
     value();
-    if (member) found_ = std::move(text);
+    // emplace, not assignment: GCC 12 and 14 warn (wrongly) that an
+    // optional string's move assignment may read an uninitialised one.
+    if (member) found_.emplace(std::move(text));
     return true;
   }
   bool key(string_t& name) override {
@@ -133,10 +135,6 @@ Result<json> parse_page_json(std::string_view text) {
   if (!json::sax_parse(text, &builder)) return Error{builder.error()};
   return value;
 }
-
-}  // namespace kestrova::shell
-
-namespace kestrova::shell {
 
 Result<std::optional<std::string>> find_page_json_string(std::string_view text, std::string_view name) {
   MemberFinder finder(name);
