@@ -74,7 +74,10 @@ class MemberFinder final : public json::json_sax_t {
   explicit MemberFinder(std::string_view name) : name_(name) {}
 
   const std::string& error() const { return limit_.error(); }
-  std::optional<std::string>& found() { return found_; }
+  std::optional<std::string> take_found() {
+    if (!found_) return std::nullopt;
+    return std::move(text_);
+  }
 
   bool null() override { return value(); }
   bool boolean(bool) override { return value(); }
@@ -86,9 +89,10 @@ class MemberFinder final : public json::json_sax_t {
   bool string(string_t& text) override {
     const bool member = at_member_;
     value();
-    // emplace, not assignment: GCC 12 and 14 warn (wrongly) that an
-    // optional string's move assignment may read an uninitialised one.
-    if (member) found_.emplace(std::move(text));
+    if (member) {
+      text_ = std::move(text);
+      found_ = true;
+    }
     return true;
   }
   bool key(string_t& name) override {
@@ -112,7 +116,7 @@ class MemberFinder final : public json::json_sax_t {
 
  private:
   bool value() {
-    if (std::exchange(at_member_, false)) found_.reset();
+    if (std::exchange(at_member_, false)) found_ = false;
     return true;
   }
   bool leave() {
@@ -124,7 +128,10 @@ class MemberFinder final : public json::json_sax_t {
   DepthLimit limit_;
   bool outer_object_ = false;
   bool at_member_ = false;
-  std::optional<std::string> found_;
+  // A string and a flag rather than an optional string, whose assignment
+  // GCC 12 and 14 wrongly warn may read an uninitialised string.
+  bool found_ = false;
+  std::string text_;
 };
 
 }  // namespace
@@ -139,7 +146,7 @@ Result<json> parse_page_json(std::string_view text) {
 Result<std::optional<std::string>> find_page_json_string(std::string_view text, std::string_view name) {
   MemberFinder finder(name);
   if (!json::sax_parse(text, &finder)) return Error{finder.error()};
-  return std::move(finder.found());
+  return finder.take_found();
 }
 
 }  // namespace kestrova::shell
