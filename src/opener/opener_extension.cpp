@@ -43,7 +43,7 @@ Result<std::string> page_open_target(const shell::PageBody& args) {
   if (std::find(HandOffSchemes.begin(), HandOffSchemes.end(), url->scheme) == HandOffSchemes.end()) {
     return Error{"not allowed to open URLs of the scheme " + url->scheme};
   }
-  return hand_off_target(std::move(*url));
+  return hand_off_target(*url);
 }
 
 shell::Extension opener_extension(std::string launcher) {

@@ -309,7 +309,10 @@ TEST_F(WebViewTest, APageRequestsAnswerOrFailureReachesTheEngineOnlyWhileTheWebV
 
   // Never served: the engine is told to let it go.
   finished_.clear();
-  receive(post("keep")).reset();
+  {
+    auto never_served = receive(post("keep"));
+    ASSERT_TRUE(never_served);
+  }
   EXPECT_THAT(finished_, ElementsAre("failed: the host does not answer this request"));
 
   // The web view goes first: nothing reaches the engine, answer or failure.
