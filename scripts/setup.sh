@@ -18,6 +18,9 @@ build_packages=(
   bubblewrap xdg-dbus-proxy xdg-utils
   # End-to-end tests: a display, input, window queries, a session bus, certificates.
   xvfb xauth xdotool x11-utils libxdamage-dev dbus dbus-x11 openssl ca-certificates
+  # The accessibility bus every desktop session has (the menu tests read the menus through it;
+  # without it GTK warns on standard error).
+  at-spi2-core
   # A window manager for the tests of full screen, maximised and minimised.
   openbox
   # The installed tree's checks, the start through the desktop entry, the
