@@ -18,6 +18,7 @@
 #include "support/keys.h"
 #include "support/main_loop.h"
 #include "support/page.h"
+#include "support/pdf.h"
 #include "support/portal_app.h"
 #include "support/x11.h"
 
@@ -32,33 +33,16 @@ std::string page(const std::string& body) {
          body;
 }
 
-// A one-page PDF showing `text`, with a cross-reference table that holds.
+// A one-page PDF showing `text`.
 std::string pdf_showing(const std::string& text) {
-  const std::string content = "BT /F1 24 Tf 40 60 Td (" + text + ") Tj ET";
-  const std::vector<std::string> objects = {
+  return pdf_file({
       "<< /Type /Catalog /Pages 2 0 R >>",
       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 400 144] /Contents 4 0 R"
       " /Resources << /Font << /F1 5 0 R >> >> >>",
-      "<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content + "\nendstream",
+      pdf_stream("BT /F1 24 Tf 40 60 Td (" + text + ") Tj ET"),
       "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
-  };
-  std::string pdf = "%PDF-1.4\n";
-  std::vector<std::size_t> offsets;
-  for (std::size_t i = 0; i < objects.size(); ++i) {
-    offsets.push_back(pdf.size());
-    pdf += std::to_string(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-  }
-  const std::size_t table = pdf.size();
-  pdf += "xref\n0 " + std::to_string(objects.size() + 1) + "\n0000000000 65535 f \n";
-  for (const std::size_t offset : offsets) {
-    char entry[21];
-    std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
-    pdf += entry;
-  }
-  pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-         std::to_string(table) + "\n%%EOF\n";
-  return pdf;
+  });
 }
 
 void count_download(WebKitWebContext*, WebKitDownload*, gpointer count) { ++*static_cast<int*>(count); }
