@@ -124,6 +124,13 @@ MonitorInfo monitor_info(GdkMonitor* monitor) {
           .primary = gdk_monitor_is_primary(monitor) != FALSE};
 }
 
+std::vector<const gchar*> text_array(const std::vector<std::string>& list) {
+  std::vector<const gchar*> texts;
+  for (const auto& text : list) texts.push_back(text.c_str());
+  texts.push_back(nullptr);
+  return texts;
+}
+
 Rect physical(const GdkRectangle& area, int scale) {
   return to_physical(Rect{area.x, area.y, area.width, area.height}, scale);
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -66,5 +67,9 @@ Rect physical(const GdkRectangle& area, int scale);
 
 // The monitor as the page host describes it.
 MonitorInfo monitor_info(GdkMonitor* monitor);
+
+// A NULL-terminated array of `list`'s texts, as GTK and WebKit take string
+// lists, for as long as `list` lives.
+std::vector<const gchar*> text_array(const std::vector<std::string>& list);
 
 }  // namespace kestrova::shell

@@ -6,6 +6,7 @@
 
 #include "shell/app_menu_bar.h"
 #include "shell/app_state.h"
+#include "shell/gtk/backend.h"
 
 namespace kestrova::shell {
 
@@ -97,12 +98,7 @@ void Backend::show_about() {
   if (info.name) gtk_about_dialog_set_program_name(dialog, info.name->c_str());
   if (info.version) gtk_about_dialog_set_version(dialog, info.version->c_str());
   if (info.copyright) gtk_about_dialog_set_copyright(dialog, info.copyright->c_str());
-  if (info.authors) {
-    std::vector<const gchar*> authors;
-    for (const std::string& author : *info.authors) authors.push_back(author.c_str());
-    authors.push_back(nullptr);
-    gtk_about_dialog_set_authors(dialog, authors.data());
-  }
+  if (info.authors) gtk_about_dialog_set_authors(dialog, text_array(*info.authors).data());
   // Not one of the application's windows, so it never keeps the
   // application running; it goes with the window it belongs to.
   if (GtkWindow* parent = gtk_application_get_active_window(application)) {

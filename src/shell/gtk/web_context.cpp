@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "shell/gtk/backend.h"
 #include "shell/gtk/web_view.h"
 #include "shell/sqlite_store.h"
 #include "shell/startup.h"
@@ -28,14 +29,6 @@ OwnedText user_folder(const gchar* base, const std::string& name) {
 // Nothing is ever saved: a download that starts anyway (a link with a
 // download attribute) is cancelled before it is given a file.
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
-
-// A NULL-terminated array of `list`'s texts, for as long as `list` lives.
-std::vector<const gchar*> text_array(const std::vector<std::string>& list) {
-  std::vector<const gchar*> texts;
-  for (const auto& text : list) texts.push_back(text.c_str());
-  texts.push_back(nullptr);
-  return texts;
-}
 
 // Pages are told the languages of the user's locale, and spelling is
 // checked in those of them that have a dictionary installed; with none,
