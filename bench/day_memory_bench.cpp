@@ -49,7 +49,7 @@
 #include <vector>
 
 #include "assets/local_content.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 #include "shell/bridge/bridge_names.h"
 #include "support/main_loop.h"
 #include "support/page.h"

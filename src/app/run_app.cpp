@@ -1,9 +1,10 @@
 #include "app/run_app.h"
 
 #include "app/setup_step.h"
+#include "core/report.h"
 #include "opener/opener_extension.h"
 #include "settings/app_settings.h"
-#include "shell/startup.h"
+#include "shell/app/startup.h"
 
 namespace kestrova::app {
 
@@ -17,7 +18,7 @@ shell::App build_app(std::string_view login_url, std::string_view portal_host, s
   const settings::AppSettings* settings = nullptr;
   shell::run_on_large_stack([&] { settings = &settings::app_settings(); });
   auto app = builder.build(*settings);
-  if (!app) shell::fatal("error while running the Kestrova app: " + app.error().message);
+  if (!app) core::fatal("error while running the Kestrova app: " + app.error().message);
   return std::move(*app);
 }
 

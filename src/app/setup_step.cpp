@@ -1,14 +1,14 @@
 #include "app/setup_step.h"
 
 #include "app/navigation_policy.h"
+#include "core/report.h"
 #include "opener/external_opener.h"
-#include "shell/startup.h"
 
 namespace kestrova::app {
 
 Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string_view portal_host) {
   auto url = core::parse_url(login_url);
-  if (!url) shell::fatal("valid portal URL: " + url.error().message);
+  if (!url) core::fatal("valid portal URL: " + url.error().message);
   // Found once here: the app state owns the opener and outlives the window's
   // handler, which must not hold the handle (the state would then own itself).
   const auto* opener = app.state<opener::ExternalOpener>();

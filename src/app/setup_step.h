@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "shell/app.h"
+#include "shell/app/app.h"
 
 namespace kestrova::app {
 

@@ -1,6 +1,7 @@
 #include "opener/opener_extension.h"
 
 #include <algorithm>
+#include <memory>
 #include <span>
 
 #include "core/embedded_file.h"
@@ -19,14 +20,14 @@ std::string link_click_script() {
 }
 
 // Answers when the launcher has ended, from the opener's waiting thread.
-void open_url(const shell::CommandCall& call, shell::Respond respond) {
-  auto target = page_open_target(call.args);
-  if (!target) return respond(shell::Reply::failure(target.error().message));
-  const auto* opener = call.app.state<ExternalOpener>();
-  if (!opener) return respond(shell::Reply::failure("no external opener is registered"));
-  opener->open_url(*target, std::nullopt, [respond = std::move(respond)](const Status& opened) {
-    respond(opened ? shell::Reply::success(nullptr) : shell::Reply::failure(opened.error().message));
-  });
+shell::Command open_url(std::shared_ptr<const ExternalOpener> opener) {
+  return [opener = std::move(opener)](const shell::CommandCall& call, shell::Respond respond) {
+    auto target = page_open_target(call.args);
+    if (!target) return respond(shell::Reply::failure(target.error().message));
+    opener->open_url(*target, std::nullopt, [respond = std::move(respond)](const Status& opened) {
+      respond(opened ? shell::Reply::success(nullptr) : shell::Reply::failure(opened.error().message));
+    });
+  };
 }
 
 }  // namespace
@@ -47,13 +48,12 @@ Result<std::string> page_open_target(const shell::PageBody& args) {
 }
 
 shell::Extension opener_extension(std::string launcher) {
+  auto opener = std::make_shared<ExternalOpener>(std::move(launcher));
   return shell::Extension{
       .name = std::string(OpenerExtensionName),
       .page_script = link_click_script(),
-      .on_build = [launcher = std::move(launcher)](shell::AppHandle& app) {
-        app.manage(std::make_shared<ExternalOpener>(launcher));
-      },
-      .commands = {{"open_url", open_url}},
+      .on_build = [opener](shell::AppHandle& app) { app.manage(opener); },
+      .commands = {{"open_url", open_url(opener)}},
   };
 }
 

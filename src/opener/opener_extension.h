@@ -2,7 +2,7 @@
 #pragma once
 
 #include "opener/external_opener.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 
 namespace kestrova::opener {
 
@@ -13,10 +13,11 @@ inline constexpr std::string_view OpenerExtensionName = "opener";
 // ("with"): that would let outside input choose what runs.
 Result<std::string> page_open_target(const shell::PageBody& args);
 
-// Registers an ExternalOpener on `launcher` with the application when it is
-// built, reachable as app.state<ExternalOpener>(); places the link-click
-// script in pages; and offers pages the command "open_url", which answers
-// when the launcher has ended, its wait kept off the main thread.
+// Makes an ExternalOpener on `launcher`, which the application keeps when it
+// is built, reachable as app.state<ExternalOpener>(); places the link-click
+// script in pages; and offers pages the command "open_url", which hands off
+// through the same opener and answers when the launcher has ended, its wait
+// kept off the main thread.
 shell::Extension opener_extension(std::string launcher = std::string(DefaultLauncher));
 
 }  // namespace kestrova::opener

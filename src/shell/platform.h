@@ -3,21 +3,22 @@
 // becomes one call into the shell and the shell's answer one toolkit call.
 //
 // A backend provides:
-//  - start_backend (app_state.h), which makes the event loop, the web
+//  - start_backend (app/app_state.h), which makes the event loop, the web
 //    engine's context and the menu bar and sets AppState::platform;
 //  - on_main_thread, below;
 //  - a Platform, and a NativeWindow and NativeWebView for each window and its
 //    web view, made by Platform::make_window.
 // A backend calls:
-//  - app_life.h when the application or a window changes state;
-//  - app_menu_bar.h for its menu bar's model and, where the toolkit sends
+//  - app/app_life.h when the application or a window changes state;
+//  - app/app_menu_bar.h for its menu bar's model and, where the toolkit sends
 //    menu items to the application rather than along a responder chain,
 //    perform_menu_action;
-//  - the shell::WebView (web_view.h) it keeps with each native web view, for
+//  - the shell::WebView (web_view/web_view.h) it keeps with each native web view, for
 //    everything that web view's engine asks, including the requests of the
 //    shell's URL schemes, which it finishes through a SchemeTask.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -28,14 +29,73 @@
 #include "core/http.h"
 #include "core/result.h"
 #include "core/url.h"
-#include "shell/bridge/command.h"
-#include "shell/bridge/page_host.h"
 
 namespace kestrova::shell {
 
 class AppHandle;
 class WebView;
 struct WindowSpec;
+
+// Sizes and positions; in physical pixels where a comment says so, else in
+// the toolkit's logical units.
+struct Size {
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const Size&, const Size&) = default;
+};
+
+struct Point {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  friend bool operator==(const Point&, const Point&) = default;
+};
+
+struct Rect {
+  std::int32_t x = 0;
+  std::int32_t y = 0;
+  std::int32_t width = 0;
+  std::int32_t height = 0;
+  friend bool operator==(const Rect&, const Rect&) = default;
+};
+
+// A monitor; rectangles in physical pixels on the virtual screen, origin top left.
+struct MonitorInfo {
+  std::optional<std::string> name;
+  Rect area;
+  Rect work_area;
+  double scale_factor = 1;
+  bool primary = false;
+  friend bool operator==(const MonitorInfo&, const MonitorInfo&) = default;
+};
+
+enum class Theme { light, dark };
+
+// A window and its web view as they are now; rectangles in physical pixels.
+struct WindowInfo {
+  std::string title;
+  // What the window draws, on the virtual screen: its web view and the bars
+  // above it, and a title bar where the desktop leaves that to the window.
+  Rect surface;
+  // The whole window with the frame the desktop draws around it.
+  Rect outer;
+  // Relative to the surface.
+  Rect web_view;
+  double scale_factor = 1;
+  bool focused = false;
+  bool visible = false;
+  bool maximized = false;
+  bool minimized = false;
+  bool fullscreen = false;
+  bool resizable = false;
+  bool decorated = false;
+  bool closable = false;
+  bool minimizable = false;
+  bool maximizable = false;
+  bool always_on_top = false;
+  bool enabled = false;
+  Theme theme = Theme::light;
+  std::optional<MonitorInfo> monitor;
+};
 
 // Backend: runs `task` on the main thread, where toolkit and engine must be
 // used: at once when called there, else soon from the event loop. Safe from
@@ -67,6 +127,8 @@ class NativeWindow {
   virtual Status start_dragging() = 0;
 };
 
+using PrintDone = std::function<void(Status)>;
+
 // One web view as the backend made it. Main thread only.
 class NativeWebView {
  public:
@@ -80,8 +142,9 @@ class NativeWebView {
   // Runs `script` in the page the web view shows.
   virtual void run_script(std::string script) = 0;
   virtual void run_editing_command(EditingCommand command) = 0;
-  // Shows the print dialog for the page; answers when it closes.
-  virtual void print(Respond respond) = 0;
+  // Shows the print dialog for the page; `done` hears when it closed, or why
+  // it could not be shown.
+  virtual void print(PrintDone done) = 0;
 };
 
 // A request of the web engine on one of the shell's URL schemes, as the

@@ -19,7 +19,7 @@
 #include "app/setup_step.h"
 #include "assets/local_content.h"
 #include "settings/app_settings.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 #include "shell/bridge/bridge_names.h"
 #include "support/app_process.h"
 #include "support/app_window.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "assets/local_content.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_request.h"
 #include "support/hostile_page.h"

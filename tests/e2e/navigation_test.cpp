@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "recording_launcher.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 #include "support/emission_watch.h"
 #include "support/main_loop.h"
 #include "support/page.h"

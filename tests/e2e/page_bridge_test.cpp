@@ -10,7 +10,7 @@
 // The app headers come before X11's, whose macros clash with their names.
 #include "assets/local_content.h"
 #include "recording_launcher.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 #include "shell/bridge/bridge_host.h"
 #include "shell/bridge/bridge_names.h"
 #include "support/emission_watch.h"

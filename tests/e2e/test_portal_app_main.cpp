@@ -6,7 +6,7 @@
 
 #include "app/run_app.h"
 #include "recording_launcher.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 #include "shell/gtk/backend.h"
 #include "support/test_portal.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "settings/app_settings.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 #include "shell/bridge/bridge_names.h"
-#include "shell/content_process.h"
+#include "shell/web_view/content_process.h"
 #include "support/app_process.h"
 #include "support/main_loop.h"
 #include "support/page.h"

@@ -1,16 +1,16 @@
 // The application's life, its windows and its menu bar on a platform that
 // records what it is asked.
-#include "shell/app_life.h"
+#include "shell/app/app_life.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "fake_platform.h"
 #include "settings/app_settings.h"
-#include "shell/app_menu_bar.h"
-#include "shell/app_state.h"
-#include "shell/bridge/app_page_host.h"
-#include "shell/web_view.h"
+#include "shell/app/app_menu_bar.h"
+#include "shell/app/app_page_host.h"
+#include "shell/app/app_state.h"
+#include "shell/web_view/web_view.h"
 
 namespace kestrova::shell {
 namespace {
@@ -265,15 +265,18 @@ TEST_F(AppLifeTest, ThePageHostFindsWindowsByLabel) {
 
   std::vector<Reply> printed;
   host.print("main", [&](Reply reply) { printed.push_back(std::move(reply)); });
-  ASSERT_EQ(fake_web_view(handle(), "main").prints.size(), 1u);
-  fake_web_view(handle(), "main").prints.front()(Reply::success(nullptr));
+  host.print("main", [&](Reply reply) { printed.push_back(std::move(reply)); });
+  ASSERT_EQ(fake_web_view(handle(), "main").prints.size(), 2u);
+  fake_web_view(handle(), "main").prints[0](Ok{});
+  fake_web_view(handle(), "main").prints[1](Error{"the page cannot be printed"});
 
   const auto dropped = host.toggle_maximize("third");
   ASSERT_FALSE(dropped);
   EXPECT_EQ(dropped.error().message, "window not found: third");
   EXPECT_EQ(host.start_dragging("third").error().message, "window not found: third");
   host.print("third", [&](Reply reply) { printed.push_back(std::move(reply)); });
-  EXPECT_EQ(printed, (std::vector<Reply>{Reply::success(nullptr), Reply::failure("webview not found: third")}));
+  EXPECT_EQ(printed, (std::vector<Reply>{Reply::success(nullptr), Reply::failure("the page cannot be printed"),
+                                          Reply::failure("webview not found: third")}));
   host.run_script("third", "lost");
 }
 

@@ -1,4 +1,4 @@
-#include "shell/appearance.h"
+#include "shell/window/appearance.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,13 @@
 
 #include "fake_page_host.h"
 #include "opener/opener_extension.h"
+#include "recording_launcher.h"
+#include "settings/app_settings.h"
 #include "shell/bridge/commands/app_commands.h"
 #include "shell/bridge/commands/event_hub.h"
 #include "shell/bridge/commands/families.h"
 #include "shell/bridge/commands/path_commands.h"
 #include "shell/bridge/commands/window_commands.h"
-#include "recording_launcher.h"
 
 namespace kestrova::shell {
 namespace {
@@ -22,9 +23,8 @@ using nlohmann::json;
 // Runs `command` of `table` with `args` from window and web view "main".
 std::vector<Reply> run(const CommandTable& table, std::string_view command, PageBody args, PageHost& host) {
   static const std::vector<settings::PermissionEntry> no_grants;
-  const auto app = settings_only_app();
   Answers answers;
-  table.at(std::string(command))(CommandCall{app, host, "main", "main", args, no_grants}, answers.respond());
+  table.at(std::string(command))(CommandCall{host, "main", "main", args, no_grants}, answers.respond());
   return answers.replies;
 }
 
@@ -86,7 +86,7 @@ TEST(PathCommands, CheckTheirArguments) {
 
 TEST(AppCommands, TellTheApplicationsIdentity) {
   FakePageHost host;
-  const auto table = app_commands();
+  const auto table = app_commands(settings::app_settings());
   const struct {
     std::string_view command;
     json value;
@@ -106,7 +106,7 @@ TEST(AppCommands, TellTheApplicationsIdentity) {
 TEST(ShellCommandFamilies, AreTheNineFamiliesOfThePermissionSet) {
   FakePageHost host;
   EventHub hub(host);
-  const auto families = shell_command_families(hub);
+  const auto families = shell_command_families(settings::app_settings(), hub);
   std::vector<std::string> names;
   for (const auto& [name, table] : families) names.push_back(name);
   EXPECT_EQ(names, (std::vector<std::string>{"app", "event", "image", "menu", "path", "resources", "tray",
@@ -317,9 +317,7 @@ TEST(PageOpenTarget, OpensOnlyHandOffUrlsWithTheDefaultHandler) {
 TEST(OpenerCommands, OpenUrlAnswersWhenTheLauncherEndsWithItsStatus) {
   test::RecordingLauncher launcher;
   launcher.hold();
-  auto app = settings_only_app();
-  app.manage(std::make_shared<opener::ExternalOpener>(test::RecordingLauncher::path()));
-  const auto table = opener::opener_extension().commands;
+  const auto table = opener::opener_extension(test::RecordingLauncher::path()).commands;
   FakePageHost host;
   static const std::vector<settings::PermissionEntry> no_grants;
   const struct {
@@ -336,7 +334,7 @@ TEST(OpenerCommands, OpenUrlAnswersWhenTheLauncherEndsWithItsStatus) {
     auto answer = std::make_shared<std::promise<Reply>>();
     auto replied = answer->get_future();
     const PageBody args = json{{"url", c.url}};
-    table.at("open_url")(CommandCall{app, host, "main", "main", args, no_grants},
+    table.at("open_url")(CommandCall{host, "main", "main", args, no_grants},
                          [answer](Reply reply) { answer->set_value(std::move(reply)); });
     // The command has returned; the answer waits for the launcher.
     EXPECT_EQ(replied.wait_for(std::chrono::seconds(0)), std::future_status::timeout) << c.exit;

@@ -1,4 +1,4 @@
-#include "shell/content_process.h"
+#include "shell/web_view/content_process.h"
 
 #include <gtest/gtest.h>
 

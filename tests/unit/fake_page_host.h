@@ -8,8 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "settings/app_settings.h"
-#include "shell/app_state.h"
 #include "shell/bridge/page_host.h"
 
 namespace kestrova::shell {
@@ -49,14 +47,6 @@ class FakePageHost : public PageHost {
     scripts.emplace_back(label, std::move(script));
   }
 };
-
-// An application handle on the real settings, with no backend: enough for
-// commands that read the settings or the managed state.
-inline AppHandle settings_only_app() {
-  auto state = std::make_shared<AppState>();
-  state->settings = &settings::app_settings();
-  return AppHandle(state);
-}
 
 // Records the answers a request gets.
 struct Answers {

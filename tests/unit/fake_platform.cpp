@@ -3,8 +3,8 @@
 #include <mutex>
 #include <thread>
 
-#include "shell/app_state.h"
-#include "shell/web_view.h"
+#include "shell/app/app_state.h"
+#include "shell/web_view/web_view.h"
 
 namespace kestrova::shell {
 namespace {
@@ -71,9 +71,9 @@ void FakeWebView::run_editing_command(EditingCommand command) {
   platform_.log.push_back(edit_name(command) + " " + label_);
 }
 
-void FakeWebView::print(Respond respond) {
+void FakeWebView::print(PrintDone done) {
   platform_.log.push_back("print " + label_);
-  prints.push_back(std::move(respond));
+  prints.push_back(std::move(done));
 }
 
 void FakeWindow::present() { platform_.log.push_back("present " + label_); }

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/app.h"
-#include "shell/app_life.h"
+#include "shell/app/app.h"
+#include "shell/app/app_life.h"
 #include "shell/platform.h"
 
 namespace kestrova::shell {
@@ -27,11 +27,11 @@ class FakeWebView final : public NativeWebView {
   void load_html(const std::string& html, const core::Url& address) override;
   void run_script(std::string script) override;
   void run_editing_command(EditingCommand command) override;
-  void print(Respond respond) override;
+  void print(PrintDone done) override;
 
   std::vector<std::string> scripts;
   std::vector<std::string> pages_shown;
-  std::vector<Respond> prints;
+  std::vector<PrintDone> prints;
 
  private:
   FakePlatform& platform_;

@@ -1,4 +1,4 @@
-#include "shell/file_drop.h"
+#include "shell/web_view/file_drop.h"
 
 #include <gtest/gtest.h>
 

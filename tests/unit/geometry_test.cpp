@@ -1,4 +1,4 @@
-#include "shell/geometry.h"
+#include "shell/window/geometry.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/key_routing.h"
+#include "shell/web_view/key_routing.h"
 
 #include <gtest/gtest.h>
 

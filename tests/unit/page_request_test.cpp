@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_page_host.h"
+#include "settings/app_settings.h"
 
 namespace kestrova::shell {
 namespace {
@@ -71,12 +72,11 @@ class HandlePageRequestTest : public ::testing::Test {
                                      {{"hello", version_}});
     Answers answers;
     const PageRequest request{command, 1, 2, json::object(), {}, std::move(key), url(page)};
-    handler.handle(request, RequestSource{app_, host_, window, window}, answers.respond());
+    handler.handle(request, RequestSource{host_, window, window}, answers.respond());
     return answers.replies;
   }
 
   settings::PagePermissionSet permissions_;
-  AppHandle app_ = settings_only_app();
   FakePageHost host_;
   Command version_ = immediate([](const CommandCall& call) -> Result<json> { return json(call.grants.size()); });
 };

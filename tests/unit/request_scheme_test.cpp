@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "fake_page_host.h"
+#include "settings/app_settings.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_json.h"
 
@@ -61,7 +62,7 @@ class RequestSchemeTest : public ::testing::Test {
                                         const PageRequestHandler* handler = nullptr) {
     std::vector<core::HttpResponse> answers;
     std::optional<RequestSource> source;
-    if (web_view) source.emplace(RequestSource{app_, host_, "main", "main"});
+    if (web_view) source.emplace(RequestSource{host_, "main", "main"});
     serve_request_scheme(request, source, handler ? *handler : handler_, responder(answers));
     return answers;
   }
@@ -70,7 +71,6 @@ class RequestSchemeTest : public ::testing::Test {
                            [this] { ++abandoned_; });
   }
 
-  AppHandle app_ = settings_only_app();
   FakePageHost host_;
   PageRequestHandler handler_{Key, settings::app_settings().permission_set, {{"app", {{"version", answer_version}}}}, {}};
   int abandoned_ = 0;
@@ -262,7 +262,7 @@ TEST_F(RequestSchemeTest, WhatTheHeadSettlesIsSettledWithoutTheBody) {
     request.headers = with(request.headers, KeyHeader, c.key);
     request.body = c.body;
     std::vector<core::HttpResponse> settled;
-    EXPECT_EQ(settle_by_head(request, RequestSource{app_, host_, "main", "main"}, handler_, responder(settled)),
+    EXPECT_EQ(settle_by_head(request, RequestSource{host_, "main", "main"}, handler_, responder(settled)),
               c.settled)
         << c.name;
     std::vector<std::string> answers;
@@ -352,7 +352,7 @@ TEST_F(RequestSchemeTest, RequestsLeftUnansweredAreLetGoWhenTheirLastAnswerGoes)
 
   abandoned_ = 0;
   std::vector<core::HttpResponse> answers;
-  serve_request_scheme(post("plugin:app|version"), RequestSource{app_, host_, "main", "main"}, handler,
+  serve_request_scheme(post("plugin:app|version"), RequestSource{host_, "main", "main"}, handler,
                        responder(answers));
   EXPECT_EQ(abandoned_, 0) << "a command still holding its answer";
   // Answered later from another thread, once only; then nothing is let go.

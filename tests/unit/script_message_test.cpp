@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_page_host.h"
+#include "settings/app_settings.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_json.h"
 
@@ -39,12 +40,11 @@ class ScriptMessageTest : public ::testing::Test {
   // The scripts the page gets for `text` posted from `page`.
   std::vector<std::string> receive(const std::optional<std::string>& text, std::string_view page = LocalPage) {
     std::vector<std::string> scripts;
-    receive_script_message(text, page, RequestSource{app_, host_, "main", "main"}, handler_,
+    receive_script_message(text, page, RequestSource{host_, "main", "main"}, handler_,
                            [&](std::string script) { scripts.push_back(std::move(script)); });
     return scripts;
   }
 
-  AppHandle app_ = settings_only_app();
   FakePageHost host_;
   PageRequestHandler handler_{
       Key,

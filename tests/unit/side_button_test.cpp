@@ -1,4 +1,4 @@
-#include "shell/side_button.h"
+#include "shell/web_view/side_button.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "shell/sqlite_store.h"
+#include "shell/app/sqlite_store.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

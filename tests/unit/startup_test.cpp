@@ -1,4 +1,4 @@
-#include "shell/startup.h"
+#include "shell/app/startup.h"
 
 #include <gtest/gtest.h>
 
@@ -7,6 +7,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "core/report.h"
 
 namespace kestrova::shell {
 namespace {
@@ -80,7 +82,7 @@ TEST(StartupStops, TheEnvironmentsWithOneLineAndStatusOneAndFaultsByAbort) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(stop_for_environment("cannot open display :77"), ::testing::ExitedWithCode(1),
               "^kestrova: cannot open display :77\n$");
-  EXPECT_EXIT(fatal("error while running the Kestrova app: broken"), ::testing::KilledBySignal(SIGABRT),
+  EXPECT_EXIT(core::fatal("error while running the Kestrova app: broken"), ::testing::KilledBySignal(SIGABRT),
               "^kestrova: error while running the Kestrova app: broken\n$");
 }
 

@@ -1,4 +1,4 @@
-#include "shell/user_languages.h"
+#include "shell/web_view/user_languages.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>

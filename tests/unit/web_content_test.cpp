@@ -1,4 +1,4 @@
-#include "shell/web_content.h"
+#include "shell/web_view/web_content.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // One web view's side of the shell: navigations, page loads, page requests
 // on both routes, and the liveness of their answers.
-#include "shell/web_view.h"
+#include "shell/web_view/web_view.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -9,8 +9,8 @@
 
 #include "fake_platform.h"
 #include "settings/app_settings.h"
-#include "shell/app_state.h"
-#include "shell/bridge/bridge_host.h"
+#include "shell/app/app_bridge.h"
+#include "shell/app/app_state.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_request.h"
 

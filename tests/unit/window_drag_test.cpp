@@ -1,4 +1,4 @@
-#include "shell/window_drag.h"
+#include "shell/window/window_drag.h"
 
 #include <gtest/gtest.h>
 

@@ -17,7 +17,6 @@
 
 namespace kestrova::shell {
 
-class AppHandle;
 class PageHost;
 
 // Raw bytes in a request or an answer, as opposed to JSON.
@@ -46,7 +45,6 @@ using Respond = std::function<void(Reply)>;
 // One run of a command, on the main thread. The references live only for
 // the call: a command that answers later copies what it needs.
 struct CommandCall {
-  const AppHandle& app;
   PageHost& host;
   std::string_view window_label;
   std::string_view webview_label;

@@ -10,38 +10,9 @@
 
 #include "core/result.h"
 #include "shell/bridge/command.h"
-#include "shell/geometry.h"
+#include "shell/platform.h"
 
 namespace kestrova::shell {
-
-enum class Theme { light, dark };
-
-// A window and its web view as they are now; rectangles in physical pixels.
-struct WindowInfo {
-  std::string title;
-  // What the window draws, on the virtual screen: its web view and the bars
-  // above it, and a title bar where the desktop leaves that to the window.
-  Rect surface;
-  // The whole window with the frame the desktop draws around it.
-  Rect outer;
-  // Relative to the surface.
-  Rect web_view;
-  double scale_factor = 1;
-  bool focused = false;
-  bool visible = false;
-  bool maximized = false;
-  bool minimized = false;
-  bool fullscreen = false;
-  bool resizable = false;
-  bool decorated = false;
-  bool closable = false;
-  bool minimizable = false;
-  bool maximizable = false;
-  bool always_on_top = false;
-  bool enabled = false;
-  Theme theme = Theme::light;
-  std::optional<MonitorInfo> monitor;
-};
 
 class PageHost {
  public:

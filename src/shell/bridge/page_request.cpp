@@ -90,7 +90,7 @@ void PageRequestHandler::handle(PageRequest request, const RequestSource& source
   if (auto* refusal = std::get_if<Reply>(&verdict)) return respond(std::move(*refusal));
   const auto* admission = std::get_if<Admission>(&verdict);
   if (!admission) return;
-  (*admission->command)(CommandCall{source.app, source.host, source.window_label, source.webview_label, request.args,
+  (*admission->command)(CommandCall{source.host, source.window_label, source.webview_label, request.args,
                                     admission->grants},
                         std::move(respond));
 }

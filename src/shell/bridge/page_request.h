@@ -53,7 +53,6 @@ std::optional<PluginCommand> split_command_key(std::string_view key);
 
 // Where a request came from: the web view that received it, in its window.
 struct RequestSource {
-  const AppHandle& app;
   PageHost& host;
   std::string_view window_label;
   std::string_view webview_label;

@@ -1,13 +1,14 @@
 // The event loop: GtkApplication, its activation, quitting and exit.
 #include <glib-unix.h>
 
-#include "shell/app_life.h"
-#include "shell/app_state.h"
+#include "shell/app/app_life.h"
+#include "shell/app/app_state.h"
+#include "shell/app/startup.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/desktop_appearance.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/web_context.h"
-#include "shell/startup.h"
+#include "shell/window/geometry.h"
 
 namespace kestrova::shell {
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "shell/appearance.h"
+#include "shell/window/appearance.h"
 
 namespace kestrova::shell {
 namespace {

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "shell/app_menu_bar.h"
-#include "shell/app_state.h"
+#include "shell/app/app_menu_bar.h"
+#include "shell/app/app_state.h"
 #include "shell/gtk/backend.h"
 
 namespace kestrova::shell {

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "shell/app/sqlite_store.h"
+#include "shell/app/startup.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/web_view.h"
-#include "shell/sqlite_store.h"
-#include "shell/startup.h"
-#include "shell/user_languages.h"
+#include "shell/web_view/user_languages.h"
 
 namespace kestrova::shell {
 namespace {

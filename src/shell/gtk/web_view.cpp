@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "shell/bridge/bridge_names.h"
-#include "shell/web_content.h"
+#include "shell/web_view/web_content.h"
 
 // No handler is connected for "create" or "close": WebKitGTK then opens no
 // window for a page (window.open returns null) and ignores window.close. The
@@ -43,18 +43,18 @@ class WebViewPeer final : public NativeWebView {
     webkit_web_view_execute_editing_command(web_view_, editing_command_name(command));
   }
 
-  void print(Respond respond) override {
+  void print(PrintDone done) override {
     auto* window = GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(web_view_)));
     g_object_ref(web_view_);
     g_object_ref(window);
-    g_idle_add(run_print_dialog, new PrintJob{web_view_, window, std::move(respond)});
+    g_idle_add(run_print_dialog, new PrintJob{web_view_, window, std::move(done)});
   }
 
  private:
   struct PrintJob {
     WebKitWebView* web_view;
     GtkWindow* window;
-    Respond respond;
+    PrintDone done;
   };
 
   static const char* editing_command_name(EditingCommand command) {
@@ -78,7 +78,7 @@ class WebViewPeer final : public NativeWebView {
     g_object_unref(operation);
     g_object_unref(job->web_view);
     g_object_unref(job->window);
-    job->respond(Reply::success(nullptr));
+    job->done(Ok{});
     return G_SOURCE_REMOVE;
   }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "shell/gtk/backend.h"
-#include "shell/web_view.h"
+#include "shell/web_view/web_view.h"
 
 namespace kestrova::shell {
 

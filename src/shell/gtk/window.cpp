@@ -2,12 +2,13 @@
 #include <cstdint>
 #include <memory>
 
-#include "shell/app_life.h"
-#include "shell/app_state.h"
+#include "shell/app/app_life.h"
+#include "shell/app/app_state.h"
 #include "shell/bridge/commands/window_commands.h"
 #include "shell/gtk/backend.h"
 #include "shell/gtk/menu_bar.h"
 #include "shell/gtk/web_view.h"
+#include "shell/window/geometry.h"
 
 namespace kestrova::shell {
 namespace {

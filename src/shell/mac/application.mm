@@ -5,9 +5,9 @@
 #include <optional>
 #include <string_view>
 
-#include "shell/app_life.h"
-#include "shell/app_menu_bar.h"
-#include "shell/app_state.h"
+#include "shell/app/app_life.h"
+#include "shell/app/app_menu_bar.h"
+#include "shell/app/app_state.h"
 #import "shell/mac/application_delegate.h"
 #import "shell/mac/backend.h"
 #import "shell/mac/menu_bar.h"

@@ -1,11 +1,11 @@
 // The shared NSApplication's delegate: each of AppKit's application-level
-// requests becomes one call of the shell's app_life.h.
+// requests becomes one call of the shell's app/app_life.h.
 #pragma once
 
 #import <AppKit/AppKit.h>
 
 #include "menu/activation.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 
 // Implements no applicationShouldTerminate:, so a terminate request (Quit,
 // Command-Q, logout, a quit signal) is never deferred or cancelled.

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "shell/app_life.h"
+#include "shell/app/app_life.h"
 #import "shell/mac/text.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "menu/app_menu.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "shell/platform.h"
 
 @class KestrovaApplicationDelegate;

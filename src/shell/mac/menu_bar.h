@@ -8,7 +8,7 @@
 
 #include "core/result.h"
 #include "menu/app_menu.h"
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "shell/platform.h"
 
 namespace kestrova::shell::mac {

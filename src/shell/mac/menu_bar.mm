@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <utility>
 
-#include "shell/app_menu_bar.h"
+#include "shell/app/app_menu_bar.h"
 #import "shell/mac/backend.h"
 #import "shell/mac/text.h"
 

@@ -5,7 +5,7 @@
 
 #import "shell/mac/text.h"
 #import "shell/mac/web_view.h"
-#include "shell/web_view.h"
+#include "shell/web_view/web_view.h"
 
 namespace {
 

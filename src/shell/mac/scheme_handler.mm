@@ -12,7 +12,7 @@
 #import "shell/mac/text.h"
 #import "shell/mac/web_view.h"
 #include "shell/platform.h"
-#include "shell/web_view.h"
+#include "shell/web_view/web_view.h"
 
 @interface KestrovaSchemeHandler ()
 // Whether `task` may still be answered; it may be only once.

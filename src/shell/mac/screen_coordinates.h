@@ -1,5 +1,5 @@
 // AppKit's global coordinates start at the bottom-left corner of the primary
-// display, y growing upward, in points; the shell's (shell/geometry.h) start
+// display, y growing upward, in points; the shell's (shell/window/geometry.h) start
 // at its top-left corner, y growing downward. Here the shell's conversion,
 // flip_vertically over the primary display's height, is applied to AppKit's
 // displays, windows and pointer.
@@ -11,7 +11,7 @@
 #include <optional>
 #include <vector>
 
-#include "shell/geometry.h"
+#include "shell/window/geometry.h"
 
 namespace kestrova::shell::mac {
 

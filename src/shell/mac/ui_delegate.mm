@@ -1,6 +1,6 @@
 #import "shell/mac/ui_delegate.h"
 
-#include "shell/web_content.h"
+#include "shell/web_view/web_content.h"
 
 namespace {
 

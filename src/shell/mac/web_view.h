@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "core/result.h"
-#include "shell/web_view.h"
+#include "shell/web_view/web_view.h"
 
 namespace kestrova::shell::mac {
 struct Backend;

@@ -18,7 +18,7 @@
 #import "shell/mac/text.h"
 #import "shell/mac/ui_delegate.h"
 #import "shell/mac/web_view_configuration.h"
-#include "shell/window_drag.h"
+#include "shell/window/window_drag.h"
 
 namespace {
 
@@ -67,28 +67,28 @@ FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
 
 // A print dialog's answer to the page, once the dialog has closed.
 @interface KestrovaPrintJob : NSObject
-- (instancetype)initWithRespond:(kestrova::shell::Respond)respond;
-- (void)reply:(kestrova::shell::Reply)reply;
+- (instancetype)initWithDone:(kestrova::shell::PrintDone)done;
+- (void)reply:(kestrova::Status)status;
 - (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo;
 @end
 
 @implementation KestrovaPrintJob {
-  kestrova::shell::Respond respond_;
+  kestrova::shell::PrintDone done_;
 }
 
-- (instancetype)initWithRespond:(kestrova::shell::Respond)respond {
-  if ((self = [super init])) respond_ = std::move(respond);
+- (instancetype)initWithDone:(kestrova::shell::PrintDone)done {
+  if ((self = [super init])) done_ = std::move(done);
   return self;
 }
 
-- (void)reply:(kestrova::shell::Reply)reply {
-  respond_(std::move(reply));
+- (void)reply:(kestrova::Status)status {
+  done_(std::move(status));
 }
 
 - (void)printOperationDidRun:(NSPrintOperation*)operation success:(BOOL)success contextInfo:(void*)contextInfo {
   // The job held itself through the dialog; it lets go once it has answered.
   KestrovaPrintJob* job = (__bridge_transfer KestrovaPrintJob*)contextInfo;
-  [job reply:kestrova::shell::Reply::success(nullptr)];
+  [job reply:kestrova::Ok{}];
 }
 
 @end
@@ -120,18 +120,18 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
     [web_view_ tryToPerform:mac::editing_selector(command) with:nil];
   }
 
-  void print(kestrova::shell::Respond respond) override {
+  void print(kestrova::shell::PrintDone done) override {
     if (@available(macOS 11.0, *)) {
       KestrovaWebView* web_view = web_view_;
       NSWindow* window = [web_view window];
       if (web_view == nil || window == nil) {
-        return respond(kestrova::shell::Reply::failure("the web view is not in a window"));
+        return done(kestrova::Error{"the web view is not in a window"});
       }
-      KestrovaPrintJob* job = [[KestrovaPrintJob alloc] initWithRespond:std::move(respond)];
+      KestrovaPrintJob* job = [[KestrovaPrintJob alloc] initWithDone:std::move(done)];
       // Not inside WebKit's handling of the request that asked.
       dispatch_async(dispatch_get_main_queue(), ^{
         NSPrintOperation* operation = [web_view printOperationWithPrintInfo:[NSPrintInfo sharedPrintInfo]];
-        if (operation == nil) return [job reply:kestrova::shell::Reply::failure("the page cannot be printed")];
+        if (operation == nil) return [job reply:kestrova::Error{"the page cannot be printed"}];
         [operation runOperationModalForWindow:window
                                      delegate:job
                                didRunSelector:@selector(printOperationDidRun:success:contextInfo:)
@@ -140,7 +140,7 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
       return;
     }
     // WKWebView prints from macOS 11 on.
-    respond(kestrova::shell::Reply::failure("printing needs macOS 11 or later"));
+    done(kestrova::Error{"printing needs macOS 11 or later"});
   }
 
  private:

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/web_content.h"
+#include "shell/web_view/web_content.h"
 
 namespace kestrova::shell::mac {
 

@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "assets/local_content.h"
+#include "core/report.h"
 #include "shell/bridge/bridge_names.h"
 #import "shell/mac/text.h"
-#include "shell/startup.h"
 
 namespace kestrova::shell::mac {
 namespace {
@@ -38,7 +38,7 @@ void enable_private_preferences(WKPreferences* preferences, const std::vector<st
   }
   static bool told = false;
   if (!missing.empty() && !std::exchange(told, true)) {
-    report("this WebKit has no preference " + missing + "; going on without");
+    core::report("this WebKit has no preference " + missing + "; going on without");
   }
 }
 

@@ -11,12 +11,13 @@
 #include <utility>
 #include <vector>
 
-#include "shell/app_life.h"
+#include "shell/app/app_life.h"
 #import "shell/mac/backend.h"
 #import "shell/mac/container_view.h"
 #import "shell/mac/screen_coordinates.h"
 #import "shell/mac/text.h"
 #import "shell/mac/web_view.h"
+#include "shell/window/geometry.h"
 
 // Tells the shell, by the window's label, of its close button and of its
 // closing.

@@ -5,7 +5,7 @@
 #include "app/setup_step.h"
 #include "opener/opener_extension.h"
 #include "settings/app_settings.h"
-#include "shell/app_state.h"
+#include "shell/app/app_state.h"
 
 namespace kestrova::testing {
 

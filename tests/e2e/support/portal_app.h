@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "shell/app.h"
+#include "shell/app/app.h"
 #include "shell/gtk/backend.h"
 #include "support/test_portal.h"
 

@@ -1,26 +1,22 @@
 #include "shell/bridge/commands/app_commands.h"
 
-#include "shell/app.h"
-
 namespace kestrova::shell {
 namespace {
 
-Command answer(std::function<nlohmann::json(const settings::AppSettings&)> value) {
-  return immediate([value = std::move(value)](const CommandCall& call) -> Result<nlohmann::json> {
-    return value(call.app.settings());
-  });
+Command answer(nlohmann::json value) {
+  return immediate([value = std::move(value)](const CommandCall&) -> Result<nlohmann::json> { return value; });
 }
 
 }  // namespace
 
-CommandTable app_commands() {
+CommandTable app_commands(const settings::AppSettings& settings) {
   return {
-      {"name", answer([](const settings::AppSettings& s) { return s.product_name; })},
-      {"version", answer([](const settings::AppSettings& s) { return s.version; })},
-      {"identifier", answer([](const settings::AppSettings& s) { return s.identifier; })},
-      {"shell_version", answer([](const settings::AppSettings&) { return ShellVersion; })},
-      {"bundle_type", answer([](const settings::AppSettings&) { return nullptr; })},
-      {"supports_multiple_windows", answer([](const settings::AppSettings&) { return true; })},
+      {"name", answer(settings.product_name)},
+      {"version", answer(settings.version)},
+      {"identifier", answer(settings.identifier)},
+      {"shell_version", answer(ShellVersion)},
+      {"bundle_type", answer(nullptr)},
+      {"supports_multiple_windows", answer(true)},
   };
 }
 

@@ -3,6 +3,7 @@
 
 #include <string_view>
 
+#include "settings/app_settings.h"
 #include "shell/bridge/command.h"
 
 namespace kestrova::shell {
@@ -11,7 +12,7 @@ namespace kestrova::shell {
 inline constexpr std::string_view ShellVersion = "0.1.0";
 
 // name, version, identifier, shell_version, bundle_type (null: the program
-// is not a bundle) and supports_multiple_windows.
-CommandTable app_commands();
+// is not a bundle) and supports_multiple_windows, as `settings` say.
+CommandTable app_commands(const settings::AppSettings& settings);
 
 }  // namespace kestrova::shell

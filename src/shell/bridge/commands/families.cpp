@@ -6,9 +6,9 @@
 
 namespace kestrova::shell {
 
-CommandFamilies shell_command_families(EventHub& hub) {
+CommandFamilies shell_command_families(const settings::AppSettings& settings, EventHub& hub) {
   return {
-      {"app", app_commands()},
+      {"app", app_commands(settings)},
       {"event", event_commands(hub)},
       {"path", path_commands()},
       {"window", window_commands()},

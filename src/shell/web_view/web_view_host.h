@@ -1,0 +1,28 @@
+// What a web view needs of the application that made it: its window's
+// navigation rule, the hook told of page loads, and the listeners of the
+// events told to its pages. The application implements it (app/).
+#pragma once
+
+#include <optional>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "shell/web_view/web_content.h"
+
+namespace kestrova::shell {
+
+// Main thread only.
+class WebViewHost {
+ public:
+  virtual ~WebViewHost() = default;
+
+  // The navigation rule of the window `label`; nothing when the window is gone.
+  virtual std::optional<NavigationHandler> navigation_handler(std::string_view label) const = 0;
+  // A page of a web view started or finished loading.
+  virtual void page_load(const PageLoadProgress& progress) = 0;
+  // Tells the pages of the web view `label` the event `event`.
+  virtual void emit_to_pages(std::string_view label, std::string_view event, const nlohmann::json& payload) = 0;
+};
+
+}  // namespace kestrova::shell
