@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "core/notice_limiter.h"
+#include "core/report.h"
 
 extern char** environ;
 
@@ -229,7 +230,7 @@ void ExternalOpener::open_url(std::string_view target, std::optional<std::string
     admission = state_->gate.admit(target, now);
     if (admission == HandOffGate::Admission::wait) state_->waiting.emplace_back(std::move(*command), done);
     if (admission == HandOffGate::Admission::drop) {
-      notice = state_->drops.admit("kestrova: too many hand-offs at once; let one go", now);
+      notice = state_->drops.admit("too many hand-offs at once; let one go", now);
     }
   }
   switch (admission) {
@@ -238,10 +239,7 @@ void ExternalOpener::open_url(std::string_view target, std::optional<std::string
     case HandOffGate::Admission::repeat: return done(Ok{});
     case HandOffGate::Admission::drop: break;
   }
-  if (notice) {
-    *notice += '\n';
-    [[maybe_unused]] const auto written = write(STDERR_FILENO, notice->data(), notice->size());
-  }
+  if (notice) core::report(*notice);
   done(Error{std::string(TooManyHandOffs)});
 }
 

@@ -1,23 +1,18 @@
 #include "shell/bridge/page_request.h"
 
-#include <unistd.h>
-
 #include "assets/local_content.h"
 #include "core/notice_limiter.h"
+#include "core/report.h"
 
 namespace kestrova::shell {
 namespace {
 
 constexpr std::string_view PluginPrefix = "plugin:";
 
-// One write, so the line is not interleaved; it names neither key, and
-// nothing of the request, which the page chose.
+// It names neither key, and nothing of the request, which the page chose.
 void report_wrong_key(core::NoticeLimiter& limiter) {
-  auto line = limiter.admit("kestrova: dropped a page request with a wrong invoke key",
-                            core::NoticeLimiter::Clock::now());
-  if (!line) return;
-  *line += '\n';
-  [[maybe_unused]] const auto written = write(STDERR_FILENO, line->data(), line->size());
+  const auto line = limiter.admit("dropped a page request with a wrong invoke key", core::NoticeLimiter::Clock::now());
+  if (line) core::report(*line);
 }
 
 std::string not_found(std::string_view name) { return "Command " + std::string(name) + " not found"; }
