@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, in three parts: "main", the normal
-# build (a warning in our own code fails it) with the unit, end-to-end and
-# packaging tests; "sanitizers", the unit tests again under AddressSanitizer
+# build (a warning in our own code fails it) with the unit, end-to-end,
+# packaging and script tests; "sanitizers", the unit tests again under AddressSanitizer
 # and UndefinedBehaviorSanitizer; "fuzz", the fuzz targets, built with clang
 # (warnings fail it too): each replays its corpus and fuzzes on for a few
 # seconds, and a planted fault must be found. With no argument it runs all
