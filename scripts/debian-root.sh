@@ -65,7 +65,9 @@ machine_mirror() {
           if (types ~ /[ \t]deb([ \t]|$)/ && (" " suites " ") ~ ("[ \t]" c "[ \t]")) { split(uris, u, /[ \t]+/); print u[2] } }'
   } | head -n 1
 }
-mirror=${KESTROVA_DEBIAN_MIRROR:-$(machine_mirror)}
+# Its status says nothing: a file format the machine lacks, or head taking
+# the first of several, fails the pipeline.
+mirror=${KESTROVA_DEBIAN_MIRROR:-$(machine_mirror || true)}
 mirror=${mirror:-http://deb.debian.org/debian}
 
 # A root is sound when debootstrap finished in it (the stamp is written
