@@ -40,11 +40,12 @@ shift
 [[ $release =~ ^[a-z]+$ ]] || usage
 ((EUID == 0)) || { echo "debian-root: run as root (debootstrap, chroot and mounts need it)" >&2; exit 1; }
 
-roots=${KESTROVA_DEBIAN_ROOTS:-/var/cache/kestrova/debian-roots}
+# Canonical, as /proc/self/mountinfo writes the paths it is compared with.
+roots=$(realpath -m -- "${KESTROVA_DEBIAN_ROOTS:-/var/cache/kestrova/debian-roots}")
 root=$roots/$release
 ! $bare || root=$root-bare
 case $root/ in
-  "$checkout"/*) echo "debian-root: $roots lies inside the checkout; keep roots outside it" >&2; exit 1 ;;
+  "$(realpath -- "$checkout")"/*) echo "debian-root: $roots lies inside the checkout; keep roots outside it" >&2; exit 1 ;;
 esac
 
 # The first archive the machine's apt sources name for its own release, in
@@ -64,7 +65,9 @@ machine_mirror() {
           if (types ~ /[ \t]deb([ \t]|$)/ && (" " suites " ") ~ ("[ \t]" c "[ \t]")) { split(uris, u, /[ \t]+/); print u[2] } }'
   } | head -n 1
 }
-mirror=${KESTROVA_DEBIAN_MIRROR:-$(machine_mirror)}
+# Its status says nothing: a file format the machine lacks, or head taking
+# the first of several, fails the pipeline.
+mirror=${KESTROVA_DEBIAN_MIRROR:-$(machine_mirror || true)}
 mirror=${mirror:-http://deb.debian.org/debian}
 
 # A root is sound when debootstrap finished in it (the stamp is written
@@ -76,37 +79,85 @@ sound() {
     chroot "$root" /usr/bin/apt-get --version >/dev/null 2>&1
 }
 
-# Mounts below DIR, deepest first; none may remain before DIR is removed.
-mounts_below() { awk -v d="$1" '$5 == d || index($5, d "/") == 1 { print $5 }' /proc/self/mountinfo | sort -r; }
+# Mount points at or below DIR (a canonical path), deepest first.
+# mountinfo writes a space, tab, newline or backslash in a path as an octal
+# escape (\040).
+mounts_below() {
+  awk -v d="$1" '
+    function decoded(path, out, i) {
+      while ((i = index(path, "\\")) > 0) {
+        out = out substr(path, 1, i - 1) sprintf("%c", substr(path, i + 1, 1) * 64 + substr(path, i + 2, 1) * 8 + substr(path, i + 3, 1))
+        path = substr(path, i + 4)
+      }
+      return out path
+    }
+    { p = decoded($5) }
+    p == d || index(p, d "/") == 1 { print p }' /proc/self/mountinfo | sort -r
+}
+
+# Whether DIR (a canonical path) may be removed without reaching beyond it;
+# says why not. rm's --one-file-system stops at another file system, not at
+# a bind mount of the same one: nothing may be mounted at or below DIR, and
+# all in it must be on its own file system (a btrfs subvolume is another one
+# without being a mount point).
+removable() {
+  local dir=$1
+  # Folders, as rm compares those only (on overlayfs other files may show
+  # the device of the layer they come from).
+  if [[ -e $dir ]] && (($(find "$dir" -xdev -type d -printf '%D\n' | sort -u | wc -l) > 1)); then
+    echo "debian-root: $dir holds another file system; not removing it" >&2
+    return 1
+  fi
+  if [[ -n $(mounts_below "$dir") ]]; then
+    echo "debian-root: something is mounted in $dir; not removing it:" >&2
+    mounts_below "$dir" >&2
+    return 1
+  fi
+}
+
+remove() {
+  removable "$1" || exit 1
+  rm -rf --one-file-system -- "$1"
+}
+
+# The machine's resolv.conf as a file of the root's own: never written
+# through a link the root holds (an absolute one would name a file of the
+# machine from here).
+write_resolv_conf() {
+  local etc=$1/etc
+  if [[ -L $etc || ! -d $etc ]]; then
+    echo "debian-root: $etc is not a folder; not writing resolv.conf into it" >&2
+    exit 1
+  fi
+  cp --remove-destination -- /etc/resolv.conf "$etc/resolv.conf"
+}
 
 make_root() {
-  local fresh=$root.new
+  # Not local: the trap below may run after the function has ended.
+  fresh=$root.new
   if ! command -v debootstrap >/dev/null; then
     apt-get update -q
     DEBIAN_FRONTEND=noninteractive apt-get install -y -q --no-install-recommends debootstrap
   fi
   echo "debian-root: making a $release root in $root from $mirror"
-  rm -rf --one-file-system "$fresh"
+  remove "$fresh"
   mkdir -p "$roots"
   # A half-made root must not be taken for a sound one.
-  trap 'rm -rf --one-file-system "$fresh"' EXIT
+  trap 'remove "$fresh"' EXIT
   debootstrap --variant=minbase "$release" "$fresh" "$mirror"
   touch "$fresh/.kestrova-root"
-  rm -rf --one-file-system "$root"
+  remove "$root"
   mv "$fresh" "$root"
   trap - EXIT
 }
 
 enter() {
   if ! sound; then
-    if [[ -n $(mounts_below "$root") ]]; then
-      echo "debian-root: $root is unsound and something is mounted in it; not removing it:" >&2
-      mounts_below "$root" >&2
-      exit 1
-    fi
+    # Found before debootstrap's minutes, not after.
+    removable "$root" || exit 1
     make_root
   fi
-  cp /etc/resolv.conf "$root/etc/resolv.conf"
+  write_resolv_conf "$root"
   if $throwaway; then
     mkdir "$KESTROVA_ROOT_COPY"
     cp -a "$root/." "$KESTROVA_ROOT_COPY"
@@ -140,6 +191,12 @@ enter() {
 }
 
 if [[ ${1:-} == --in-namespace ]]; then
+  # Only the call below may pass it: the mounts and pivot_root that follow
+  # would otherwise change the caller's own mount namespace.
+  if [[ $(readlink /proc/self/ns/mnt) == "$(readlink "/proc/$PPID/ns/mnt")" ]]; then
+    echo "debian-root: --in-namespace is for the script's own call in a mount namespace of its own" >&2
+    exit 2
+  fi
   shift
   enter "$@"
   exit
@@ -148,7 +205,7 @@ fi
 # process ends, however that happens. A throwaway copy is removed from
 # outside it, where none of those mounts shows.
 export KESTROVA_ROOT_COPY=$root.throwaway.$$
-! $throwaway || trap 'rm -rf --one-file-system "$KESTROVA_ROOT_COPY"' EXIT
+! $throwaway || trap 'remove "$KESTROVA_ROOT_COPY"' EXIT
 status=0
 unshare --mount --propagation private bash "$checkout/scripts/debian-root.sh" "${options[@]}" "$release" \
   --in-namespace "$@" || status=$?

@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test, in three parts: "main", the normal
-# build (a warning in our own code fails it) with the unit, end-to-end and
-# packaging tests; "sanitizers", the unit tests again under AddressSanitizer
-# and UndefinedBehaviorSanitizer; "fuzz", the fuzz targets, built with clang
-# (warnings fail it too): each replays its corpus and fuzzes on for a few
-# seconds, and a planted fault must be found. With no argument it runs all
-# three; name parts to run only those.
+# build (a warning in our own code fails it) with the unit, end-to-end,
+# packaging and script tests; "sanitizers", the unit tests again under
+# AddressSanitizer and UndefinedBehaviorSanitizer; "fuzz", the fuzz targets,
+# built with clang (warnings fail it too): each replays its corpus and fuzzes
+# on for a few seconds, and a planted fault must be found. With no argument
+# it runs all three; name parts to run only those.
 # KESTROVA_BUILD_SUFFIX is added to the build folders' names
 # (scripts/debian-root.sh sets it, so a root's builds never mix with the
 # machine's).

@@ -119,6 +119,14 @@ TEST(AppStart, FailuresOfTheUsersEnvironmentSayWhatInOneLineAndEndWithStatusOne)
        "kestrova: cannot sandbox web pages (No space left on device): no user namespace may be made, "
        "the limit user.max_user_namespaces is reached; raise it (sysctl user.max_user_namespaces)\n",
        KESTROVA_WITHOUT_USER_NAMESPACES},
+      // There bubblewrap can make every namespace but cannot mount the web
+      // process's own /proc.
+      {"a normal user in a container that hides parts of /proc", {},
+       "kestrova: cannot sandbox web pages (Operation not permitted): a fresh /proc cannot be mounted for them, "
+       "as in a container that hides parts of /proc (Docker, Podman, LXC); run the app outside the container, "
+       "or give the container all of /proc (podman run --security-opt unmask=ALL, "
+       "docker run --security-opt systempaths=unconfined)\n",
+       KESTROVA_WITH_MASKED_PROC},
   };
   for (const auto& c : cases) {
     AppProcess app(c.starter.value_or(KESTROVA_APP),

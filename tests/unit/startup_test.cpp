@@ -62,6 +62,13 @@ TEST(SandboxFailure, NamesTheCauseAndTheRemedyOnOneLine) {
        {"(Invalid argument)", "not a mount point", "bind-mount the root's folder onto itself"}},
       {{Step::private_root, EINVAL, true}, {"not a mount point"}},
       {{Step::private_root, ENOMEM, false}, {"cannot be made a slave mount"}},
+      {{Step::pid_namespace, ENOSPC, true}, {"(No space left on device)", "a PID namespace cannot be made"}},
+      // A container's /proc with hidden parts, for a normal user or its root.
+      {{Step::fresh_proc, EPERM, true},
+       {"(Operation not permitted)", "a fresh /proc cannot be mounted", "hides parts of /proc",
+        "outside the container", "unmask=ALL", "systempaths=unconfined"}},
+      {{Step::fresh_proc, EPERM, false}, {"a fresh /proc cannot be mounted", "hides parts of /proc"}},
+      {{Step::fresh_proc, ENOMEM, true}, {"(Cannot allocate memory)", "a fresh /proc cannot be mounted for them"}},
   };
   for (const auto& c : cases) {
     const auto message = sandbox_failure(c.trial);

@@ -70,6 +70,27 @@ TEST(UserLanguages, TheFirstVariableSetDecidesInGlibsOrder) {
   for (const auto& c : cases) EXPECT_EQ(page_languages(c.variables), c.page) << shown(c.variables);
 }
 
+TEST(UserLanguages, ALongListGivesItsFirstSixteenLocalesEachOnce) {
+  constexpr std::size_t Length = 128 * 1024;
+  // "aa_AA:ab_AA:...:zz_AA:aa_AB:...", every entry another locale.
+  const auto letters = [](std::size_t n, char a) { return std::string{char(a + n / 26 % 26), char(a + n % 26)}; };
+  std::string distinct;
+  for (std::size_t i = 0; distinct.size() < Length; ++i) {
+    distinct += letters(i % 676, 'a') + "_" + letters(i / 676, 'A') + ":";
+  }
+  Strings page, dictionaries;
+  for (std::size_t i = 0; i < 16; ++i) {
+    page.insert(page.end(), {letters(i, 'a') + "-AA", letters(i, 'a')});
+    dictionaries.insert(dictionaries.end(), {letters(i, 'a') + "_AA", letters(i, 'a')});
+  }
+  EXPECT_EQ(page_languages({.language = distinct}), page);
+  EXPECT_EQ(spelling_dictionaries({.language = distinct}), dictionaries);
+  // The same locale again and again does not use up the sixteen.
+  std::string repeated;
+  while (repeated.size() < Length) repeated += "de_DE.UTF-8:de:";
+  EXPECT_EQ(page_languages({.language = repeated + "fr_FR"}), (Strings{"de-DE", "de", "fr-FR", "fr"}));
+}
+
 TEST(UserLanguages, AreReadFromTheEnvironment) {
   setenv("LANGUAGE", "de_CH:fr", 1);
   setenv("LC_ALL", "it_IT", 1);

@@ -83,6 +83,14 @@ std::optional<std::string> sandbox_failure(const SandboxTrial& trial) {
     return cause + "the root folder is not a mount point, as in a chroot; " +
            "bind-mount the root's folder onto itself before entering it";
   }
+  // The kernel mounts a fresh proc below a user namespace only where the
+  // current one is wholly visible, which container runtimes prevent by
+  // hiding parts of it.
+  if (trial.failed == Step::fresh_proc && trial.error == EPERM) {
+    return cause + "a fresh /proc cannot be mounted for them, as in a container that hides parts of /proc " +
+           "(Docker, Podman, LXC); run the app outside the container, or give the container all of /proc " +
+           "(podman run --security-opt unmask=ALL, docker run --security-opt systempaths=unconfined)";
+  }
   // A user namespace that grants no capabilities: the kernel made it, a
   // policy keeps this program from using it.
   if (trial.with_user_namespace && (trial.error == EPERM || trial.error == EACCES)) {
@@ -90,8 +98,12 @@ std::optional<std::string> sandbox_failure(const SandboxTrial& trial) {
            "(kernel.apparmor_restrict_unprivileged_userns); install its AppArmor profile, " +
            "as the Debian package does in /etc/apparmor.d, or lift the restriction";
   }
-  return cause + (trial.failed == Step::mount_namespace ? "a mount namespace cannot be made"
-                                                         : "the root folder cannot be made a slave mount");
+  switch (trial.failed) {
+    case Step::mount_namespace: return cause + "a mount namespace cannot be made";
+    case Step::pid_namespace: return cause + "a PID namespace cannot be made";
+    case Step::fresh_proc: return cause + "a fresh /proc cannot be mounted for them";
+    default: return cause + "the root folder cannot be made a slave mount";
+  }
 }
 
 void run_on_large_stack(const std::function<void()>& work) {

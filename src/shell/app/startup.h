@@ -28,9 +28,10 @@ std::string data_folder_failure(std::string_view folder, int error);
 
 // How far a trial of the web process sandbox's first steps got, taken as
 // bubblewrap takes them: a user namespace (unless running as root), a mount
-// namespace, then the root folder made a slave mount.
+// namespace, the root folder made a slave mount, then a PID namespace with a
+// fresh /proc of its own.
 struct SandboxTrial {
-  enum class Step { none, user_namespace, mount_namespace, private_root };
+  enum class Step { none, user_namespace, mount_namespace, private_root, pid_namespace, fresh_proc };
   Step failed = Step::none;           // none: every step worked
   int error = 0;                      // the system's error of the failed step
   bool with_user_namespace = true;    // false when running as root

@@ -76,7 +76,9 @@ WebKitMemoryPressureSettings* pressure_settings(const MemoryPressure& pressure) 
 
 // Takes bubblewrap's first steps in a child process, which ends right after,
 // and says how far they got. The child makes system calls only, as a child
-// forked from a threaded process must.
+// forked from a threaded process must. Its own child, the first process of
+// the new PID namespace, mounts that namespace's proc with bubblewrap's
+// flags (over /proc, in the trial's mount namespace only).
 SandboxTrial try_sandbox() {
   SandboxTrial trial;
   trial.with_user_namespace = geteuid() != 0;
@@ -89,14 +91,27 @@ SandboxTrial try_sandbox() {
       reached.failed = step;
       reached.error = errno;
     };
+    pid_t first = -1;
     if (trial.with_user_namespace && unshare(CLONE_NEWUSER) != 0) {
       fail(SandboxTrial::Step::user_namespace);
     } else if (unshare(CLONE_NEWNS) != 0) {
       fail(SandboxTrial::Step::mount_namespace);
     } else if (mount(nullptr, "/", nullptr, MS_SLAVE | MS_REC, nullptr) != 0) {
       fail(SandboxTrial::Step::private_root);
+    } else if (unshare(CLONE_NEWPID) != 0) {
+      fail(SandboxTrial::Step::pid_namespace);
+    } else if ((first = _Fork()) == 0) {
+      if (mount("proc", "/proc", "proc", MS_NOSUID | MS_NODEV | MS_NOEXEC, nullptr) != 0) {
+        fail(SandboxTrial::Step::fresh_proc);
+      }
     }
-    [[maybe_unused]] const auto written = write(report[1], &reached, sizeof reached);
+    if (first > 0) {
+      waitpid(first, nullptr, 0);
+    } else {
+      // One report: the first process of the PID namespace gives it once
+      // there is one.
+      [[maybe_unused]] const auto written = write(report[1], &reached, sizeof reached);
+    }
     _exit(0);
   }
   close(report[1]);

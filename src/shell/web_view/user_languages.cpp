@@ -15,7 +15,15 @@ struct Locale {
   std::string language;   // lower case
   std::string script;     // from a script modifier ("@latin"), or empty
   std::string territory;  // upper case, or empty
+  bool operator==(const Locale&) const = default;
 };
+
+// The most locales taken from the variable, the first ones named: far more
+// than a desktop's language settings write (a few), and few enough that
+// pages are told at most 32 languages (Accept-Language under a kilobyte)
+// and the engine looks for at most 32 dictionaries. The lists built from
+// them are then small whatever the value's length.
+constexpr std::size_t MostLocales = 16;
 
 // The C and POSIX locales name no language; desktops then speak English.
 Locale english() { return {"en", "", "US"}; }
@@ -69,16 +77,20 @@ std::optional<Locale> parse_locale(std::string_view name) {
   return locale;
 }
 
-// The locales of the first variable set and not empty, in its order; as
-// glib does, that value is split at colons, whichever variable it is.
+// The locales of the first variable set and not empty, in its order, each
+// once, at most MostLocales; as glib does, that value is split at colons,
+// whichever variable it is.
 std::vector<Locale> user_locales(const LocaleVariables& variables) {
   for (const auto* value : {&variables.language, &variables.lc_all, &variables.lc_messages, &variables.lang}) {
     if (!*value || (*value)->empty()) continue;
     std::vector<Locale> locales;
     std::string_view rest = **value;
-    while (!rest.empty()) {
+    while (!rest.empty() && locales.size() < MostLocales) {
       const auto colon = std::min(rest.find(':'), rest.size());
-      if (auto locale = parse_locale(rest.substr(0, colon))) locales.push_back(std::move(*locale));
+      auto locale = parse_locale(rest.substr(0, colon));
+      if (locale && std::find(locales.begin(), locales.end(), *locale) == locales.end()) {
+        locales.push_back(std::move(*locale));
+      }
       rest.remove_prefix(std::min(colon + 1, rest.size()));
     }
     if (locales.empty()) break;

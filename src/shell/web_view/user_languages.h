@@ -22,9 +22,10 @@ struct LocaleVariables {
 LocaleVariables locale_variables();
 
 // The page's languages (navigator.languages, Accept-Language), most wanted
-// first: each locale's BCP 47 tag ("de_AT.UTF-8" gives "de-AT"), then its
-// language alone ("de"), each once. The C and POSIX locales mean English,
-// "en-US"; a name that is no locale is skipped; when nothing is left, "en-US".
+// first, from the first 16 locales named: each locale's BCP 47 tag
+// ("de_AT.UTF-8" gives "de-AT"), then its language alone ("de"), each once.
+// The C and POSIX locales mean English, "en-US"; a name that is no locale is
+// skipped; when nothing is left, "en-US".
 std::vector<std::string> page_languages(const LocaleVariables& variables);
 
 // The spelling dictionaries to ask for, in the form spelling checkers name
