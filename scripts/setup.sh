@@ -36,9 +36,10 @@ build_packages=(
 
 # The macOS check: clang with libc++ and Objective-C++, GNUstep's AppKit and
 # Foundation headers, the block runtime, the Info.plist linter, and what the
-# APPLE build's configure finds (the neutral code's and the tests' libraries).
+# APPLE build's configure finds (the neutral code's and the tests' libraries);
+# LLVM's Mach-O linker and otool for the stand-in bundles; shellcheck.
 macos_check_packages=(
-  clang libc++-dev libc++abi-dev
+  clang libc++-dev libc++abi-dev lld llvm shellcheck
   libgnustep-gui-dev libgnustep-base-dev gnustep-make libblocksruntime-dev
   libplist-utils cmake ninja-build pkg-config python3
   "${neutral_libraries[@]}"
