@@ -134,11 +134,13 @@ class NativeWebView {
  public:
   virtual ~NativeWebView() = default;
 
-  virtual void load(const core::Url& url) = 0;
+  // Both fail when the engine cannot take the address (AppKit's URL type
+  // refuses some), and nothing is loaded.
+  virtual Status load(const core::Url& url) = 0;
   // Shows the shell's own `html` as the page at `address`. The engine may
   // show it without asking the window's navigation rule (WebKitGTK does), so
   // the shell passes only an address that rule allows: the start page.
-  virtual void load_html(const std::string& html, const core::Url& address) = 0;
+  virtual Status load_html(const std::string& html, const core::Url& address) = 0;
   // Runs `script` in the page the web view shows.
   virtual void run_script(std::string script) = 0;
   virtual void run_editing_command(EditingCommand command) = 0;

@@ -380,6 +380,17 @@ TEST_F(LocalPageTest, RequestsAreAnsweredOverTheSchemeAndOverTheMessageHandler) 
       {"plugin:opener|open_url", {"rejected", refusal("plugin:opener|open_url")}},
       {"plugin:Window|title", {"rejected", refusal("plugin:Window|title")}},
   };
+  // Commands that run with an empty body: the page states its length, so
+  // the host runs them without asking the engine for the body.
+  const struct {
+    std::string key;
+    std::string payload;
+    json answer;
+  } empty[] = {
+      {"plugin:app|version", "new Uint8Array(0)", {"resolved", "0.1.0"}},
+      {"plugin:app|name", "[]", {"resolved", "Kestrova"}},
+      {"plugin:app|version", "new ArrayBuffer(0)", {"resolved", "0.1.0"}},
+  };
   // Commands that run. WebKitGTK cannot be asked for a request's body (see
   // the GTK backend's schemes), so the scheme fails them and the transport
   // turns to the message handler, for them and for every later request.
@@ -390,6 +401,9 @@ TEST_F(LocalPageTest, RequestsAreAnsweredOverTheSchemeAndOverTheMessageHandler) 
   ScriptMessages messages;
   for (const auto& row : settled) {
     EXPECT_EQ(page_value(view_, outcome(request(row.key))), row.answer) << "scheme: " << row.key;
+  }
+  for (const auto& row : empty) {
+    EXPECT_EQ(page_value(view_, outcome(request(row.key, row.payload))), row.answer) << "scheme: " << row.payload;
   }
   EXPECT_EQ(messages.received(), 0);
   for (const auto& row : run) {

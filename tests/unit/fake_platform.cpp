@@ -1,5 +1,6 @@
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -55,11 +56,17 @@ Status start_backend(AppHandle& app) {
   return Ok{};
 }
 
-void FakeWebView::load(const core::Url& url) { platform_.log.push_back("load " + label_ + " " + url.href()); }
+Status FakeWebView::load(const core::Url& url) {
+  if (std::ranges::find(refused, url.href()) != refused.end()) return Error{"the engine refuses " + url.href()};
+  platform_.log.push_back("load " + label_ + " " + url.href());
+  return Ok{};
+}
 
-void FakeWebView::load_html(const std::string& html, const core::Url& address) {
+Status FakeWebView::load_html(const std::string& html, const core::Url& address) {
+  if (std::ranges::find(refused, address.href()) != refused.end()) return Error{"the engine refuses " + address.href()};
   platform_.log.push_back("html " + label_ + " " + address.href());
   pages_shown.push_back(html);
+  return Ok{};
 }
 
 void FakeWebView::run_script(std::string script) {

@@ -23,14 +23,16 @@ class FakeWebView final : public NativeWebView {
  public:
   FakeWebView(FakePlatform& platform, std::string label) : platform_(platform), label_(std::move(label)) {}
 
-  void load(const core::Url& url) override;
-  void load_html(const std::string& html, const core::Url& address) override;
+  // Both refuse the addresses in `refused`, as an engine refuses one it cannot take.
+  Status load(const core::Url& url) override;
+  Status load_html(const std::string& html, const core::Url& address) override;
   void run_script(std::string script) override;
   void run_editing_command(EditingCommand command) override;
   void print(PrintDone done) override;
 
   std::vector<std::string> scripts;
   std::vector<std::string> pages_shown;
+  std::vector<std::string> refused;
   std::vector<PrintDone> prints;
 
  private:

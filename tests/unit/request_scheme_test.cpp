@@ -219,6 +219,36 @@ TEST_F(RequestSchemeTest, RawBodiesReachTheCommandAsBytes) {
   EXPECT_EQ(seen, PageBody(Bytes{std::string("\x01\x00\x02", 3)}));
 }
 
+TEST(BodyAsSent, TheStatedLengthTellsAnEmptyBodyFromADroppedOne) {
+  const std::size_t over = MaxPageRequestBytes + 1;
+  const struct {
+    const char* name;
+    std::optional<std::string> stated;
+    std::optional<std::size_t> received;
+    bool as_sent;
+  } cases[] = {
+      {"stated empty, no body", "0", std::nullopt, true},
+      {"stated empty, an empty body", "0", 0, true},
+      {"stated, as many bytes", "17", 17, true},
+      {"stated, no body: dropped", "17", std::nullopt, false},
+      {"stated, fewer bytes", "17", 16, false},
+      {"stated, more bytes", "17", 18, false},
+      {"not stated, no body", std::nullopt, std::nullopt, false},
+      {"not stated, a body", std::nullopt, 0, true},
+      {"a sign is not a length", "+0", std::nullopt, false},
+      {"a negative length is not one", "-1", 0, true},
+      {"text after the digits", "0 ", std::nullopt, false},
+      {"an empty value", "", std::nullopt, false},
+      {"too large to be a length", "99999999999999999999999", 5, true},
+      {"past the limit, whatever is stated: its size settles it", "17", over, true},
+  };
+  for (const auto& c : cases) {
+    core::HttpHeaders headers{{"Content-Type", "application/json"}};
+    if (c.stated) headers.emplace_back(std::string(BodyLengthHeader), *c.stated);
+    EXPECT_EQ(body_as_sent(headers, c.received), c.as_sent) << c.name;
+  }
+}
+
 TEST_F(RequestSchemeTest, WrongKeyGetsNoAnswerAndALineWithoutEitherKey) {
   auto request = post();
   const std::string wrong = "0000000000000000000X";

@@ -229,5 +229,42 @@ TEST(ScriptMessageUrl, IsLocalOnlyWhenBothPagesAre) {
   }
 }
 
+TEST(MessageFrameUrl, AFrameIsJudgedForItselfByItsOwnUrlOrItsOrigin) {
+  const struct {
+    const char* what;
+    MessageFrame frame;
+    std::optional<std::string> judged;
+  } cases[] = {
+      {"the local page", {std::string(LocalPage), "kestrova", "localhost", 0}, std::string(LocalPage)},
+      {"a portal page", {std::string(PortalPage), "https", "portal.kestrova.health", 0}, std::string(PortalPage)},
+      {"a remote frame in the local page: its own, not the page's",
+       {"https://elsewhere.example/frame?x#y", "https", "elsewhere.example", 0},
+       "https://elsewhere.example/frame?x#y"},
+      {"an about:blank frame of the local page: its origin's",
+       {"about:blank", "kestrova", "localhost", 0}, "kestrova://localhost/"},
+      {"an about:srcdoc frame of a portal page", {"about:srcdoc", "https", "portal.kestrova.health", 0},
+       "https://portal.kestrova.health/"},
+      {"a blob: document", {"blob:https://portal.kestrova.health/1-2-3", "https", "portal.kestrova.health", 0},
+       "https://portal.kestrova.health/"},
+      {"a frame without a URL", {"", "https", "portal.kestrova.health", 0}, "https://portal.kestrova.health/"},
+      {"a local URL in another origin: the origin's",
+       {std::string(LocalPage), "https", "elsewhere.example", 0}, "https://elsewhere.example/"},
+      {"a sandboxed local frame (an opaque origin) is dropped", {std::string(LocalPage), "", "", 0}, std::nullopt},
+      {"a data: frame (an opaque origin) is dropped", {"data:text/html,<p>", "", "", 0}, std::nullopt},
+      {"the same port", {"https://portal.kestrova.health:8443/a", "https", "portal.kestrova.health", 8443},
+       "https://portal.kestrova.health:8443/a"},
+      {"another port", {"https://portal.kestrova.health:8443/a", "https", "portal.kestrova.health", 0},
+       "https://portal.kestrova.health/"},
+      {"a default port given", {"https://portal.kestrova.health/a", "https", "portal.kestrova.health", 443},
+       "https://portal.kestrova.health/a"},
+      {"the origin's host in upper case", {"https://portal.kestrova.health/a", "https", "PORTAL.Kestrova.Health", 0},
+       "https://portal.kestrova.health/a"},
+      {"an IPv6 host, with or without brackets", {"http://[::1]:8080/a", "http", "::1", 8080}, "http://[::1]:8080/a"},
+      {"an IPv6 host in brackets", {"http://[::1]/a", "http", "[::1]", 0}, "http://[::1]/a"},
+      {"an origin host that is no host", {"https://a b/", "https", "a b", 0}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_frame_url(c.frame), c.judged) << c.what;
+}
+
 }  // namespace
 }  // namespace kestrova::shell

@@ -2,6 +2,9 @@
 // that data leaves out (error descriptions, input clean-up, the API shape).
 #include "core/url.h"
 
+#include "core/percent.h"
+#include "core/url_rfc2396.h"
+
 #include <gtest/gtest.h>
 #include <unicode/uchar.h>
 #include <unicode/utf8.h>
@@ -10,8 +13,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <optional>
 #include <ostream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -536,6 +541,124 @@ TEST(UrlApi, BlobOrigin) {
             "https://portal.kestrova.health");
   EXPECT_EQ(parse_url("blob:ftp://host/1234")->origin(), "null");
   EXPECT_EQ(parse_url("blob:1234")->origin(), "null");
+}
+
+// ------------------------------------------------------------ rfc2396_href
+
+// The oracle, from RFC 2396's grammar: unreserved and reserved characters
+// and escapes, one "#" before the fragment, and brackets only around an
+// IPv6 host (RFC 2732).
+bool is_rfc2396_uri(std::string text) {
+  static const std::regex ipv6_host(R"(^([a-z][a-z0-9+.-]*://([^/?#@]*@)?)\[[0-9a-f:.]+\])");
+  text = std::regex_replace(text, ipv6_host, "$1ipv6", std::regex_constants::format_first_only);
+  constexpr std::string_view Allowed = "-_.!~*'();/?:@&=+$,";
+  int hashes = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    const bool alphanumeric = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (alphanumeric || Allowed.find(c) != std::string_view::npos) continue;
+    if (c == '%' && i + 2 < text.size() && hex_digit_value(text[i + 1]) >= 0 && hex_digit_value(text[i + 2]) >= 0) {
+      i += 2;
+      continue;
+    }
+    if (c == '#' && ++hashes == 1) continue;
+    return false;
+  }
+  return true;
+}
+
+// A URL's components with their percent-encoding undone: what it names.
+std::vector<std::string> named(const Url& url) {
+  std::vector<std::string> parts = {url.scheme,
+                                    percent_decode(url.username),
+                                    percent_decode(url.password),
+                                    url.host ? "host " + percent_decode(*url.host) : "no host",
+                                    url.port ? std::to_string(*url.port) : "",
+                                    url.has_opaque_path ? "opaque" : "segments",
+                                    url.query ? "?" + percent_decode(*url.query) : "no query",
+                                    url.fragment ? "#" + percent_decode(*url.fragment) : "no fragment"};
+  for (const auto& segment : url.path) parts.push_back(percent_decode(segment));
+  return parts;
+}
+
+// What every conversion must give: an RFC 2396 URI that the URL parser
+// reads back as the same URL, its encoding aside.
+void expect_same_url_in_rfc2396(const Url& url, const std::string& what) {
+  const std::string converted = rfc2396_href(url);
+  EXPECT_TRUE(is_rfc2396_uri(converted)) << what << " gives " << as_json(converted);
+  const auto again = parse_url(converted);
+  ASSERT_TRUE(again.has_value()) << what << " gives " << as_json(converted) << ": " << again.error().message;
+  EXPECT_EQ(named(*again), named(url)) << what << " gives " << as_json(converted);
+}
+
+TEST(UrlRfc2396, EncodesWhatEachComponentLeavesUnencoded) {
+  const struct {
+    const char* what;
+    const char* input;
+    const char* rfc2396;
+  } cases[] = {
+      {"a URL that needs nothing", "https://portal.kestrova.health/login?next=/a&b=c#top",
+       "https://portal.kestrova.health/login?next=/a&b=c#top"},
+      {"marks and reserved characters stay", "https://h.example/!$&'()*+,;=:@~_.-?!$&()*+,;=:@/~#!$&'()*+,;=?/",
+       "https://h.example/!$&'()*+,;=:@~_.-?!$&()*+,;=:@/~#!$&'()*+,;=?/"},
+      {"path: | [ ] and a bare %", "https://h.example/a|b[c]d%e%41", "https://h.example/a%7Cb%5Bc%5Dd%25e%41"},
+      {"path of a non-special URL: \\", "foo://h/a\\b", "foo://h/a%5Cb"},
+      {"query: ` { } | ^ [ ] \\ and a bare %", "https://h.example/?q=`{}|^[]\\%",
+       "https://h.example/?q=%60%7B%7D%7C%5E%5B%5D%5C%25"},
+      {"query of a non-special URL: '", "foo://h/?a'b", "foo://h/?a'b"},
+      {"fragment: a second # and { } | ^ [ ] \\ %", "https://h.example/#a#b{}|^[]\\%",
+       "https://h.example/#a%23b%7B%7D%7C%5E%5B%5D%5C%25"},
+      {"opaque host: \" { } ` and a bare %", "foo://a\"b{c}d`e%/", "foo://a%22b%7Bc%7Dd%60e%25/"},
+      {"domain: { } `", "https://a{b}c`d.example/", "https://a%7Bb%7Dc%60d.example/"},
+      {"IPv6 host: the brackets stay", "http://[::1]:8080/[x]", "http://[::1]:8080/%5Bx%5D"},
+      {"user information: a bare %", "https://us%er:pa%7Cs@h.example/", "https://us%25er:pa%7Cs@h.example/"},
+      {"opaque path: space \" < > { } | \\ ^ ` [ ]", "mailto:a b\"c<d>e{f}g|h\\i^j`k[l]m",
+       "mailto:a%20b%22c%3Cd%3Ee%7Bf%7Dg%7Ch%5Ci%5Ej%60k%5Bl%5Dm"},
+      {"a path that begins with //, without a host", "sc:/.//x", "sc:/.//x"},
+  };
+  for (const auto& c : cases) {
+    const auto url = parse_url(c.input);
+    ASSERT_TRUE(url.has_value()) << c.what << ": " << url.error().message;
+    EXPECT_EQ(rfc2396_href(*url), c.rfc2396) << c.what;
+    expect_same_url_in_rfc2396(*url, c.what);
+  }
+}
+
+TEST(UrlRfc2396, EveryPrintableCharacterInEveryComponent) {
+  constexpr const char* Templates[] = {
+      "https://uX:pX@h.example/X?X#X", "foo://uX:pX@oXh/X?X#X", "https://dXd.example/",
+      "foo:/X?X#X", "mailto:aXb", "file:///X",
+  };
+  int converted = 0;
+  for (const std::string_view pattern : Templates) {
+    for (char c = 0x20; c < 0x7F; ++c) {
+      std::string input(pattern);
+      for (auto at = input.find('X'); at != std::string::npos; at = input.find('X', at + 1)) input[at] = c;
+      const auto url = parse_url(input);
+      if (!url) continue;
+      expect_same_url_in_rfc2396(*url, as_json(input));
+      ++converted;
+    }
+  }
+  EXPECT_GT(converted, 450);
+}
+
+TEST(UrlRfc2396, EveryUrlOfTheConformanceData) {
+  int converted = 0;
+  for (const UrlCase& c : url_cases()) {
+    if (c.expected.value("failure", false)) continue;
+    Url base;
+    if (c.base) {
+      auto parsed_base = parse_url(*c.base);
+      if (!parsed_base) continue;
+      base = std::move(*parsed_base);
+    }
+    const auto url = parse_url(c.input, c.base ? &base : nullptr);
+    if (!url) continue;
+    expect_same_url_in_rfc2396(*url, "input " + as_json(c.input));
+    ++converted;
+  }
+  EXPECT_GT(converted, 500);
 }
 
 }  // namespace

@@ -161,6 +161,36 @@ TEST_F(WebViewTest, AnEndedContentProcessBringsThePageBackThenShowsTheNoticeEach
               ElementsAre(process_end_notice(*core::parse_url(Portal))));
 }
 
+TEST_F(WebViewTest, APageTheEngineCannotLoadAgainIsReportedAndLeavesTheReloadsUncounted) {
+  auto& web_view = fake_web_view(handle(), "main");
+  auto& log = fake_platform(handle()).log;
+  const std::string shown = "https://portal.example/a|b";
+  view_->page_committed(shown);
+  web_view.refused = {shown};
+  log.clear();
+  ::testing::internal::CaptureStderr();
+  for (int end = 0; end < ContentProcessRecovery::MaxReloads; ++end) view_->content_process_ended(ProcessEnd::crashed);
+  const std::string not_loaded =
+      "kestrova: the web process of the page crashed; the page could not be loaded again: the engine refuses " +
+      shown + "\n";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), not_loaded + not_loaded + not_loaded);
+  EXPECT_THAT(log, IsEmpty());
+
+  // None was counted: the reloads are all still there before the notice.
+  web_view.refused.clear();
+  for (int end = 0; end < ContentProcessRecovery::MaxReloads + 1; ++end) view_->content_process_ended(ProcessEnd::crashed);
+  EXPECT_THAT(log, ElementsAre("load main " + shown, "load main " + shown, "load main " + shown,
+                               "html main " + std::string(Portal)));
+
+  // A notice the engine cannot show is reported the same way.
+  web_view.refused = {std::string(Portal)};
+  ::testing::internal::CaptureStderr();
+  view_->content_process_ended(ProcessEnd::crashed);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "kestrova: the web process of the page crashed; it ended too often, and the notice could not be shown: "
+            "the engine refuses " + std::string(Portal) + "\n");
+}
+
 TEST_F(WebViewTest, ScriptsHandedOverBeforeTheFirstPageRunInItInOrder) {
   std::vector<std::string> order;
   handle().internals().page_load = [&](AppHandle&, const PageLoadProgress&) { order.push_back("started"); };
@@ -195,6 +225,19 @@ TEST_F(WebViewTest, ScriptMessagesAreJudgedByThePageAndAnsweredInIt) {
   view_->script_message(message("plugin:app|version").dump(), Portal);
   ASSERT_EQ(scripts().size(), 1u);
   EXPECT_EQ(scripts()[0], Callback + "(22, \"Command plugin:app|version not allowed by ACL\")");
+}
+
+TEST_F(WebViewTest, AScriptMessageFromAFrameIsJudgedAsThatFramesNotThePages) {
+  view_->page_committed(LocalPage);
+  scripts().clear();
+  const MessageFrame local{std::string(LocalPage), "kestrova", "localhost", 0};
+  const MessageFrame remote_frame{"https://elsewhere.example/frame", "https", "elsewhere.example", 0};
+  const MessageFrame sandboxed{std::string(LocalPage), "", "", 0};
+  view_->frame_script_message(message("plugin:app|version").dump(), local);
+  view_->frame_script_message(message("plugin:app|version").dump(), remote_frame);
+  view_->frame_script_message(message("plugin:app|version").dump(), sandboxed);
+  EXPECT_THAT(scripts(), ElementsAre(Callback + "(11, \"0.1.0\")",
+                                     Callback + "(22, \"Command plugin:app|version not allowed by ACL\")"));
 }
 
 TEST_F(WebViewTest, AnAnswerFromAnyThreadReachesThePageOnlyWhileTheWebViewLives) {
@@ -288,18 +331,48 @@ TEST_F(WebViewTest, APageRequestsHeadSettlesAllItCanAndOnlyTheRestWaitsForItsBod
   ::testing::internal::GetCapturedStderr();
 }
 
-TEST_F(WebViewTest, ARequestWhoseBodyTheEngineCannotGiveFailsAndRunsNothing) {
-  auto pending = receive(post("keep"));
-  ASSERT_TRUE(pending);
-  std::move(*pending).fail_unreadable_body();
-  run_posted_tasks();
-  EXPECT_FALSE(kept_) << "not run as if its arguments were empty";
-  EXPECT_THAT(finished_, ElementsAre("failed: the host does not answer this request"));
+TEST_F(WebViewTest, ARequestWhoseBodyTheEngineDroppedFailsAndRunsNothingWhileAnEmptyOneRuns) {
+  const struct {
+    std::string name;
+    std::optional<std::string> stated_length;
+    std::optional<std::string> body;  // nothing: the engine gave none
+    bool runs;
+  } cases[] = {
+      {"stated empty, none given", "0", std::nullopt, true},
+      {"stated empty, an empty one given", "0", "", true},
+      {"stated, given whole", "2", "{}", true},
+      {"stated, none given: dropped", "2", std::nullopt, false},
+      {"stated, given cut short", "3", "{}", false},
+      {"not stated, none given", std::nullopt, std::nullopt, false},
+      {"not stated, an empty one given", std::nullopt, "", true},
+  };
+  for (const auto& c : cases) {
+    // The last case's request goes unanswered, and fails, before this one.
+    kept_ = nullptr;
+    run_posted_tasks();
+    finished_.clear();
+    auto head = post("keep");
+    if (c.stated_length) head.headers.emplace_back(std::string(BodyLengthHeader), *c.stated_length);
+    auto pending = receive(head);
+    ASSERT_TRUE(pending) << c.name;
+    if (c.body) {
+      pending->add_body(*c.body);
+      pending->add_body("");
+    }
+    std::move(*pending).serve();
+    run_posted_tasks();
+    EXPECT_EQ(static_cast<bool>(kept_), c.runs) << c.name;
+    EXPECT_EQ(finished_, c.runs ? std::vector<std::string>{}
+                                : std::vector<std::string>{"failed: the host does not answer this request"})
+        << c.name;
+  }
+  kept_ = nullptr;
 }
 
 TEST_F(WebViewTest, APageRequestsAnswerOrFailureReachesTheEngineOnlyWhileTheWebViewLives) {
   // Answered later, from another thread.
   auto pending = receive(post("keep"));
+  pending->add_body("");
   std::move(*pending).serve();
   ASSERT_TRUE(kept_);
   std::thread([respond = std::exchange(kept_, nullptr)] { respond(Reply::success("late")); }).join();
@@ -318,6 +391,7 @@ TEST_F(WebViewTest, APageRequestsAnswerOrFailureReachesTheEngineOnlyWhileTheWebV
   // The web view goes first: nothing reaches the engine, answer or failure.
   finished_.clear();
   auto answered = receive(post("keep"));
+  answered->add_body("");
   std::move(*answered).serve();
   auto unserved = receive(post("keep"));
   close_window();
@@ -329,6 +403,7 @@ TEST_F(WebViewTest, APageRequestsAnswerOrFailureReachesTheEngineOnlyWhileTheWebV
 
 TEST_F(WebViewTest, APageRequestServedAfterItsWebViewWentIsAnsweredToNoOne) {
   auto pending = receive(post("keep"));
+  pending->add_body("");
   close_window();
   std::move(*pending).serve();
   EXPECT_FALSE(kept_) << "no command runs for a web view that has gone";

@@ -12,18 +12,23 @@ namespace {
 struct Press {
   int number;
 };
-struct Release {};
+struct Release {
+  // Whether the page is to hear of it.
+  bool told = true;
+};
 struct Take {
   bool primary_held = true;
   // The press it must give, or the refusal's text.
   std::variant<int, std::string> answer;
 };
-using Step = std::variant<Press, Release, Take>;
+// The drag from the press taken started, and the page heard of its release.
+struct ReleaseTold {};
+using Step = std::variant<Press, Release, Take, ReleaseTold>;
 
 const std::string NoPress = "no press to drag the window from";
 const std::string NotHeld = "the primary button is not held";
 
-TEST(WindowDragPress, DragsFromTheLastPressStillHeldOnceAndRefusesWithoutOne) {
+TEST(WindowDragPress, DragsFromTheLastPressStillHeldOnceAndTellsItsReleaseOnce) {
   const struct {
     const char* what;
     std::vector<Step> steps;
@@ -38,13 +43,23 @@ TEST(WindowDragPress, DragsFromTheLastPressStillHeldOnceAndRefusesWithoutOne) {
        {Press{1}, Take{false, NotHeld}, Take{true, NoPress}}},
       {"a new press after a drag drags again", {Press{1}, Take{true, 1}, Press{2}, Take{true, 2}}},
       {"a release with no press changes nothing", {Release{}, Press{3}, Take{true, 3}}},
+      {"a dragged press's release, told when the drag started, is not told again",
+       {Press{1}, Take{true, 1}, ReleaseTold{}, Release{false}}},
+      {"only that release: the next one is told", {Press{1}, Take{true, 1}, ReleaseTold{}, Release{false}, Release{}}},
+      {"a dragged press whose release never comes: the next press's is told",
+       {Press{1}, Take{true, 1}, ReleaseTold{}, Press{2}, Release{}}},
+      {"the release of a press whose drag was refused is told",
+       {Press{1}, Take{false, NotHeld}, Release{}}},
   };
   for (const auto& c : cases) {
     WindowDragPress<Press> drag;
     int index = 0;
     for (const Step& step : c.steps) {
       if (const auto* press = std::get_if<Press>(&step)) drag.pressed(*press);
-      if (std::holds_alternative<Release>(step)) drag.released();
+      if (const auto* release = std::get_if<Release>(&step)) {
+        EXPECT_EQ(drag.released(), release->told) << c.what << ", step " << index;
+      }
+      if (std::holds_alternative<ReleaseTold>(step)) drag.release_told();
       if (const auto* take = std::get_if<Take>(&step)) {
         const Result<Press> taken = drag.take(take->primary_held);
         if (const auto* number = std::get_if<int>(&take->answer)) {

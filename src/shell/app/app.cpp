@@ -38,7 +38,7 @@ Status AppHandle::create_window(const WindowSpec& window_spec) {
   windows.add({window_spec.label, window_spec.on_navigation, window, web_view});
   // The empty window is on screen and focused before anything loads.
   window->present();
-  if (auto* native = web_view->native()) native->load(window_spec.start_url);
+  if (auto* native = web_view->native()) return native->load(window_spec.start_url);
   return Ok{};
 }
 

@@ -101,7 +101,8 @@ class AppHandle {
 
   // Creates a window with its web view at once, on the main thread: it is
   // shown and focused, then its web view starts loading the start URL.
-  // Labels are unique.
+  // Labels are unique. Fails, the window made, when the engine cannot take
+  // the start URL.
   Status create_window(const WindowSpec& window_spec);
 
   AppState& internals() const { return *state_; }

@@ -27,6 +27,8 @@ inline constexpr std::string_view CallbackHeader = "Kestrova-Callback";
 inline constexpr std::string_view ErrorHeader = "Kestrova-Error";
 inline constexpr std::string_view KeyHeader = "Kestrova-Invoke-Key";
 inline constexpr std::string_view ResultHeader = "Kestrova-Result";
+// The length in bytes of the body the page sent (body_as_sent).
+inline constexpr std::string_view BodyLengthHeader = "Kestrova-Body-Length";
 inline constexpr std::string_view KeyField = "__KESTROVA_INVOKE_KEY__";
 
 }  // namespace kestrova::shell

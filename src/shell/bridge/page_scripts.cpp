@@ -62,6 +62,7 @@ ScriptValues page_script_values(const PageScriptInputs& inputs) {
       {"error_header", ErrorHeader},
       {"key_header", KeyHeader},
       {"result_header", ResultHeader},
+      {"body_length_header", BodyLengthHeader},
       {"key_field", KeyField},
       {"invoke_key", inputs.key.text()},
       {"window_label", inputs.window_label},

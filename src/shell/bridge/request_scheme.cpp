@@ -130,6 +130,14 @@ std::variant<core::HttpResponse, PageRequest> read_post(core::HttpRequest&& requ
   return read_post_body(std::get<PostHead>(std::move(head)), std::move(request.body));
 }
 
+// A length stated as an unsigned decimal number.
+std::optional<std::size_t> parse_length(std::string_view text) {
+  std::size_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 void add_cors(core::HttpResponse& response) {
   response.headers.emplace_back("Access-Control-Allow-Origin", "*");
   response.headers.emplace_back("Access-Control-Expose-Headers", std::string(ResultHeader));
@@ -141,6 +149,14 @@ std::variant<core::HttpResponse, PageRequest> read_scheme_request(core::HttpRequ
   if (request.method == "OPTIONS") return core::HttpResponse{200, {{"Access-Control-Allow-Headers", "*"}}, {}};
   if (request.method == "POST") return read_post(std::move(request));
   return text_answer(405, "only POST and OPTIONS are allowed");
+}
+
+bool body_as_sent(const core::HttpHeaders& headers, std::optional<std::size_t> received) {
+  if (received && *received > MaxPageRequestBytes) return true;
+  const auto stated = core::find_header(headers, BodyLengthHeader);
+  const auto length = stated ? parse_length(*stated) : std::nullopt;
+  if (!length) return received.has_value();
+  return received.value_or(0) == *length;
 }
 
 core::HttpResponse scheme_answer(const Reply& reply) {

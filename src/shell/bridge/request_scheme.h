@@ -33,6 +33,17 @@ class SchemeResponder {
   std::shared_ptr<State> state_;
 };
 
+// Whether a request's body is the one its page sent, given the bytes the
+// engine gave (`received`; nothing when it gave no body). An engine may
+// hand over a POST without the body the page sent (WebKit on older macOS
+// does), which looks like a page that sent none; so the page's transport
+// states the body's length in BodyLengthHeader, and a body is the page's
+// when that many bytes came, none meaning none. A request that states no
+// length (or not as a decimal number) is the page's when the engine gave a
+// body at all. A body past the request limit is the page's: its size
+// settles it.
+bool body_as_sent(const core::HttpHeaders& headers, std::optional<std::size_t> received);
+
 // Settles what a request's head (method, URL, headers) can settle before its
 // body is read, and returns true: answers every method but POST and every
 // malformed POST, refuses a POST whose command its page may not run, and

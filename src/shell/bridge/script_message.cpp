@@ -78,6 +78,22 @@ std::string script_message_url(std::string_view committed_url, std::string_view 
   return std::string(committed_url);
 }
 
+std::optional<std::string> message_frame_url(const MessageFrame& frame) {
+  if (frame.origin_scheme.empty()) return std::nullopt;
+  // Through the URL parser, so that the origin's host and port are
+  // serialised as a URL's are (case, IPv6 brackets, default ports).
+  const bool ipv6 = frame.origin_host.find(':') != std::string::npos && !frame.origin_host.starts_with('[');
+  std::string root = frame.origin_scheme + "://" + (ipv6 ? "[" + frame.origin_host + "]" : frame.origin_host);
+  if (frame.origin_port != 0) root += ":" + std::to_string(frame.origin_port);
+  const auto origin = core::parse_url(root + "/");
+  if (!origin || !origin->host) return std::nullopt;
+  const auto url = core::parse_url(frame.url);
+  if (url && url->scheme == origin->scheme && url->host == origin->host && url->port == origin->port) {
+    return url->href();
+  }
+  return origin->href();
+}
+
 void receive_script_message(const std::optional<std::string>& text, std::string_view page_url,
                             const RequestSource& source, const PageRequestHandler& handler,
                             std::function<void(std::string script)> run_script) {

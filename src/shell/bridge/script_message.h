@@ -25,11 +25,29 @@ struct MalformedMessage {
 // Reads one message posted from the page at `page_url`.
 std::variant<PageRequest, MalformedMessage> read_script_message(std::string_view text, const core::Url& page_url);
 
-// The message handler cannot tell which page or frame posted a message, only
-// which page its web view shows: the one it last committed, and the one it
-// is loading now. The URL a message is judged by is local only when both
-// are; otherwise it is a remote one of them.
+// Where the message handler cannot tell which page or frame posted a
+// message (WebKitGTK), only which page its web view shows: the one it last
+// committed, and the one it is loading now. The URL a message is judged by
+// is local only when both are; otherwise it is a remote one of them.
 std::string script_message_url(std::string_view committed_url, std::string_view active_url);
+
+// The frame that posted a message, where the engine tells it (WKWebView's
+// frameInfo): the URL of its document and its security origin.
+struct MessageFrame {
+  std::string url;  // as text; empty when the frame has none
+  std::string origin_scheme;  // empty for an opaque origin
+  std::string origin_host;
+  std::uint16_t origin_port = 0;  // 0: the scheme's default
+};
+
+// The URL a message from `frame` is judged by: the frame's own, when it is
+// a URL of the frame's origin, so that a frame is judged for itself and
+// never as the page around it. A document whose URL is of no origin or of
+// another (about:blank, about:srcdoc and blob: documents take their origin
+// from elsewhere) is judged by its origin, as that origin's root URL.
+// Nothing, and the message is dropped, for a frame of an opaque origin
+// whose URL is not of it either (a sandboxed frame).
+std::optional<std::string> message_frame_url(const MessageFrame& frame);
 
 // Handles one script message: `text` is nothing when the message was not a
 // string (it is ignored), and a message from a page whose URL does not parse

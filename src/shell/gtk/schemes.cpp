@@ -79,14 +79,16 @@ core::HttpRequest request_head(WebKitURISchemeRequest* request) {
 // FormData holding one, empty or not. Nothing the request carries tells such
 // a body apart from one the engine can give: no Content-Length reaches the
 // handler, and the Content-Type is the page's to choose (a Blob's type, or a
-// header set by hand). So every request its head leaves open fails, and the
-// page's transport carries it over the message handler instead. The head
-// alone still answers what needs no body: OPTIONS, other methods, malformed
-// headers, wrong keys, and commands the page may not run.
+// header set by hand). So a request its head leaves open is served as one
+// the engine gave no body: it runs when the page states an empty body, and
+// every other fails, and the page's transport carries it over the message
+// handler instead. The head alone still answers what needs no body:
+// OPTIONS, other methods, malformed headers, wrong keys, and commands the
+// page may not run.
 void on_page_request(WebKitURISchemeRequest* request, gpointer) {
   auto pending = receive_page_request(shell_web_view(webkit_uri_scheme_request_get_web_view(request)),
                                       request_head(request), std::make_shared<RequestTask>(request));
-  if (pending) std::move(*pending).fail_unreadable_body();
+  if (pending) std::move(*pending).serve();
 }
 
 void register_scheme(WebKitWebContext* context, std::string_view scheme, WebKitURISchemeRequestCallback callback) {

@@ -27,11 +27,15 @@ class WebViewPeer final : public NativeWebView {
  public:
   explicit WebViewPeer(WebKitWebView* web_view) : web_view_(web_view) {}
 
-  void load(const core::Url& url) override { webkit_web_view_load_uri(web_view_, url.href().c_str()); }
+  Status load(const core::Url& url) override {
+    webkit_web_view_load_uri(web_view_, url.href().c_str());
+    return Ok{};
+  }
 
-  void load_html(const std::string& html, const core::Url& address) override {
+  Status load_html(const std::string& html, const core::Url& address) override {
     const std::string uri = address.href();
     webkit_web_view_load_alternate_html(web_view_, html.c_str(), uri.c_str(), uri.c_str());
+    return Ok{};
   }
 
   void run_script(std::string script) override {

@@ -157,10 +157,10 @@ bool read_body(PendingPageRequest& request, NSInputStream* stream) {
   if (!pending) return;
   NSInputStream* stream = [request HTTPBodyStream];
   NSData* body = [request HTTPBody];
-  // Early WebKit versions on macOS (10.13 is the oldest this app runs on)
-  // hand over a POST without its body: such a request is not one with empty
-  // arguments.
-  if (stream == nil && body == nil) return std::move(*pending).fail_unreadable_body();
+  // WebKit gives no body for an empty one, and early versions on macOS
+  // (10.13 is the oldest this app runs on) none for any: the length the
+  // page states tells which it was (serve).
+  if (stream == nil && body == nil) return std::move(*pending).serve();
   if (stream == nil) {
     add_body(*pending, body);
     return std::move(*pending).serve();

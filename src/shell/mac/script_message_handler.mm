@@ -1,5 +1,7 @@
 #import "shell/mac/script_message_handler.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +20,15 @@
   std::optional<std::string> text;
   id body = [message body];
   if ([body isKindOfClass:[NSString class]]) text = kestrova::shell::mac::utf8(body);
-  shell->script_message(text, kestrova::shell::mac::utf8([[web_view URL] absoluteString]));
+  // Judged by the frame that posted it, which may be a frame of another
+  // origin inside the page.
+  WKFrameInfo* frame = [message frameInfo];
+  WKSecurityOrigin* origin = [frame securityOrigin];
+  shell->frame_script_message(
+      text, {.url = kestrova::shell::mac::utf8([[[frame request] URL] absoluteString]),
+             .origin_scheme = kestrova::shell::mac::utf8([origin protocol]),
+             .origin_host = kestrova::shell::mac::utf8([origin host]),
+             .origin_port = static_cast<std::uint16_t>(std::clamp<NSInteger>([origin port], 0, UINT16_MAX))});
 }
 
 @end

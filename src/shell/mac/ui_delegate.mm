@@ -39,6 +39,11 @@ PermissionKind permission_kind(WKMediaCaptureType type) API_AVAILABLE(macos(12.0
     });
     return;
   }
+  // A sheet on the page's window, not a modal panel: the run loop's stop:,
+  // which ends the app when the last window goes, would end a modal
+  // panel's loop instead, and the app would live on with no window.
+  NSWindow* window = [webView window];
+  if (window == nil) return completionHandler(nil);
   bool directories = false;
   if (@available(macOS 10.13.4, *)) directories = [parameters allowsDirectories];
   const kestrova::shell::FileChooserOptions options =
@@ -49,7 +54,20 @@ PermissionKind permission_kind(WKMediaCaptureType type) API_AVAILABLE(macos(12.0
   [panel setCanChooseDirectories:options.folders];
   // No file types are set (options.filter_by_type is never set): the input's
   // accept attribute does not restrict the choice.
-  completionHandler([panel runModal] == NSModalResponseOK ? [panel URLs] : nil);
+  // A window that closes under its sheet cancels it, so that WebKit has its
+  // answer while the web view is there.
+  NSNotificationCenter* center = [NSNotificationCenter defaultCenter];
+  id closing = [center addObserverForName:NSWindowWillCloseNotification
+                                   object:window
+                                    queue:nil
+                               usingBlock:^(NSNotification* notification) {
+                                 [panel cancel:nil];
+                               }];
+  [panel beginSheetModalForWindow:window
+                completionHandler:^(NSModalResponse result) {
+                  [center removeObserver:closing];
+                  completionHandler(result == NSModalResponseOK ? [panel URLs] : nil);
+                }];
 }
 
 - (void)webView:(WKWebView*)webView

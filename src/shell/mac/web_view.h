@@ -23,9 +23,9 @@ struct Backend;
 // - It keeps the left mouse-down a page's request to drag the window starts
 //   from (the request comes after it).
 @interface KestrovaWebView : WKWebView
-// The mouse-down to drag the window from, used up; refused with no press
-// held.
-- (kestrova::Result<NSEvent*>)takeWindowDragPress;
+// Moves the window from the mouse-down the page's request came after, used
+// up, and tells the page of its release; refused with no press held.
+- (kestrova::Status)dragWindow;
 @end
 
 namespace kestrova::shell::mac {

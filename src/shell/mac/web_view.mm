@@ -100,14 +100,18 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
  public:
   explicit WebViewPeer(KestrovaWebView* web_view) : web_view_(web_view) {}
 
-  void load(const kestrova::core::Url& url) override {
-    NSURL* address = [NSURL URLWithString:mac::ns_string(url.href())];
-    if (address != nil) [web_view_ loadRequest:[NSURLRequest requestWithURL:address]];
+  kestrova::Status load(const kestrova::core::Url& url) override {
+    NSURL* address = mac::ns_url(url);
+    if (address == nil) return refused(url);
+    [web_view_ loadRequest:[NSURLRequest requestWithURL:address]];
+    return kestrova::Ok{};
   }
 
-  void load_html(const std::string& html, const kestrova::core::Url& address) override {
-    NSURL* base = [NSURL URLWithString:mac::ns_string(address.href())];
-    if (base != nil) [web_view_ loadHTMLString:mac::ns_string(html) baseURL:base];
+  kestrova::Status load_html(const std::string& html, const kestrova::core::Url& address) override {
+    NSURL* base = mac::ns_url(address);
+    if (base == nil) return refused(address);
+    [web_view_ loadHTMLString:mac::ns_string(html) baseURL:base];
+    return kestrova::Ok{};
   }
 
   void run_script(std::string script) override {
@@ -144,6 +148,10 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
   }
 
  private:
+  static kestrova::Error refused(const kestrova::core::Url& url) {
+    return {"NSURL does not take the address " + url.href()};
+  }
+
   // Weak: the web view holds the shell's side, which holds this.
   __weak KestrovaWebView* web_view_;
 };
@@ -202,14 +210,32 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
 }
 
 - (void)mouseUp:(NSEvent*)event {
-  window_drag_press_.released();
-  [super mouseUp:event];
+  // The page heard of a dragged press's release when its drag started.
+  if (window_drag_press_.released()) [super mouseUp:event];
 }
 
-- (kestrova::Result<NSEvent*>)takeWindowDragPress {
+- (kestrova::Status)dragWindow {
   // A release AppKit kept from the view (a tracking loop's) leaves the press
   // here: the button's state now tells.
-  return window_drag_press_.take(([NSEvent pressedMouseButtons] & 1U) != 0);
+  kestrova::Result<NSEvent*> press = window_drag_press_.take(([NSEvent pressedMouseButtons] & 1U) != 0);
+  if (!press) return press.error();
+  NSWindow* window = [self window];
+  if (window == nil) return kestrova::Error{"the web view is not in a window"};
+  // AppKit hands the drag to the window server and returns at once, and may
+  // never send the release ("a mouse-up event may not get sent"): the page
+  // hears of it now, or its button would stay pressed.
+  [window performWindowDragWithEvent:*press];
+  [super mouseUp:[NSEvent mouseEventWithType:NSEventTypeLeftMouseUp
+                                    location:[*press locationInWindow]
+                               modifierFlags:[*press modifierFlags]
+                                   timestamp:[[NSProcessInfo processInfo] systemUptime]
+                                windowNumber:[window windowNumber]
+                                     context:nil
+                                 eventNumber:[*press eventNumber]
+                                  clickCount:[*press clickCount]
+                                    pressure:0]];
+  window_drag_press_.release_told();
+  return kestrova::Ok{};
 }
 
 // Side buttons -------------------------------------------------------------

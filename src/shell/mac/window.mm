@@ -198,11 +198,6 @@ WindowInfo WindowPeer::info() const {
 
 // AppKit moves the window from the original mouse-down, which the web view
 // kept: the page's request comes after it.
-Status WindowPeer::start_dragging() {
-  Result<NSEvent*> press = [web_view takeWindowDragPress];
-  if (!press) return press.error();
-  [window performWindowDragWithEvent:*press];
-  return Ok{};
-}
+Status WindowPeer::start_dragging() { return [web_view dragWindow]; }
 
 }  // namespace kestrova::shell::mac

@@ -8,6 +8,8 @@ constexpr std::string_view MemoryLimitReport = "the web process of the page was 
 constexpr std::string_view UnexplainedReport = "the web process of the page ended";
 constexpr std::string_view ReloadedReport = "; the page is loaded again";
 constexpr std::string_view NoticeReport = "; it ended too often, so the window shows a notice instead of the page";
+constexpr std::string_view NotReloadedReport = "; the page could not be loaded again: ";
+constexpr std::string_view NoNoticeReport = "; it ended too often, and the notice could not be shown: ";
 
 std::string_view cause(ProcessEnd why) {
   switch (why) {
@@ -49,6 +51,16 @@ ProcessEndAnswer ContentProcessRecovery::ended(ProcessEnd why, std::string_view 
   return {.act = ProcessEndAnswer::Act::reload,
           .address = own_site ? *shown : start_url_,
           .report = report.append(ReloadedReport)};
+}
+
+std::string ContentProcessRecovery::not_shown(ProcessEnd why, const ProcessEndAnswer& answer,
+                                              std::string_view reason) {
+  std::string report(cause(why));
+  if (answer.act == ProcessEndAnswer::Act::reload) {
+    reloads_.pop_back();
+    return report.append(NotReloadedReport).append(reason);
+  }
+  return report.append(NoNoticeReport).append(reason);
 }
 
 std::string process_end_notice(const core::Url& way_back) {

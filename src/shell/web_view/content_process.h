@@ -56,6 +56,11 @@ class ContentProcessRecovery {
   // The process ended `why` at `now` while the web view showed `shown_url`.
   ProcessEndAnswer ended(ProcessEnd why, std::string_view shown_url, Clock::time_point now);
 
+  // The platform could not load `answer`'s page, the answer to an end
+  // `why`, for `reason`: a reload that did not happen is not counted, and
+  // the line for standard error says what did.
+  std::string not_shown(ProcessEnd why, const ProcessEndAnswer& answer, std::string_view reason);
+
  private:
   core::Url start_url_;
   std::deque<Clock::time_point> reloads_;

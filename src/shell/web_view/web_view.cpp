@@ -57,14 +57,18 @@ void WebView::page_finished(std::string_view url) { report_page_load(loads_.fini
 
 void WebView::content_process_ended(ProcessEnd why) {
   const auto answer = recovery_.ended(why, committed_url_, ContentProcessRecovery::Clock::now());
-  if (!answer.report.empty()) core::report(answer.report);
-  if (!native_ || !answer.address) return;
-  switch (answer.act) {
-    case ProcessEndAnswer::Act::reload: return native_->load(*answer.address);
-    case ProcessEndAnswer::Act::show_notice:
-      return native_->load_html(process_end_notice(*answer.address), *answer.address);
-    case ProcessEndAnswer::Act::nothing: return;
+  Status shown = Ok{};
+  if (native_ && answer.address) {
+    switch (answer.act) {
+      case ProcessEndAnswer::Act::reload: shown = native_->load(*answer.address); break;
+      case ProcessEndAnswer::Act::show_notice:
+        shown = native_->load_html(process_end_notice(*answer.address), *answer.address);
+        break;
+      case ProcessEndAnswer::Act::nothing: break;
+    }
   }
+  const std::string line = shown ? answer.report : recovery_.not_shown(why, answer, shown.error().message);
+  if (!line.empty()) core::report(line);
 }
 
 void WebView::report_page_load(std::optional<PageLoadPhase> phase, std::string_view url) {
@@ -84,10 +88,17 @@ std::function<void(std::string)> WebView::script_runner() {
 }
 
 void WebView::script_message(const std::optional<std::string>& text, std::string_view active_url) {
+  receive_message(text, script_message_url(committed_url_, active_url));
+}
+
+void WebView::frame_script_message(const std::optional<std::string>& text, const MessageFrame& frame) {
+  if (const auto url = message_frame_url(frame)) receive_message(text, *url);
+}
+
+void WebView::receive_message(const std::optional<std::string>& text, std::string_view page_url) {
   const auto bridge = bridge_.lock();
   if (!bridge) return;
-  receive_script_message(text, script_message_url(committed_url_, active_url), bridge->source(label_),
-                         bridge->handler(), script_runner());
+  receive_script_message(text, page_url, bridge->source(label_), bridge->handler(), script_runner());
 }
 
 void serve_local_content(const WebView* web_view, std::string_view url, SchemeTask& task) {
@@ -111,22 +122,20 @@ std::size_t PendingPageRequest::wanted() const {
 }
 
 bool PendingPageRequest::add_body(std::string_view bytes) {
+  body_given_ = true;
   request_.body.append(bytes);
   return bytes.empty() || request_.body.size() > MaxPageRequestBytes;
 }
 
 void PendingPageRequest::serve() && {
+  // The responder goes unanswered, and fails the request, when it goes.
+  SchemeResponder respond = std::move(respond_);
   const auto bridge = bridge_.lock();
-  // Dropping the responder fails the request.
   if (!bridge) return;
+  if (!body_as_sent(request_.headers, body_given_ ? std::optional(request_.body.size()) : std::nullopt)) return;
   std::optional<RequestSource> source;
   if (web_view_.lock()) source.emplace(bridge->source(label_));
-  serve_request_scheme(std::move(request_), source, bridge->handler(), std::move(respond_));
-}
-
-void PendingPageRequest::fail_unreadable_body() && {
-  // The responder goes unanswered with this object, and fails the request.
-  [[maybe_unused]] const auto gone = std::move(respond_);
+  serve_request_scheme(std::move(request_), source, bridge->handler(), std::move(respond));
 }
 
 std::optional<PendingPageRequest> receive_page_request(const std::shared_ptr<WebView>& web_view,

@@ -13,6 +13,7 @@
 #include "core/url.h"
 #include "shell/bridge/bridge_host.h"
 #include "shell/bridge/request_scheme.h"
+#include "shell/bridge/script_message.h"
 #include "shell/platform.h"
 #include "shell/web_view/content_process.h"
 #include "shell/web_view/file_drop.h"
@@ -69,8 +70,12 @@ class WebView : public std::enable_shared_from_this<WebView> {
   void run_script(std::string script);
 
   // A message posted to the script-message handler: `text` is nothing when
-  // it was not a string. The web view is loading `active_url` now.
+  // it was not a string. The web view is loading `active_url` now; the
+  // engine does not tell which frame posted it (script_message_url).
   void script_message(const std::optional<std::string>& text, std::string_view active_url);
+  // The same, posted by `frame`, and judged as that frame's
+  // (message_frame_url).
+  void frame_script_message(const std::optional<std::string>& text, const MessageFrame& frame);
 
   // Side buttons and the click that activates the window.
   PointerButtons& pointer_buttons() { return pointer_buttons_; }
@@ -86,6 +91,8 @@ class WebView : public std::enable_shared_from_this<WebView> {
                                                                 std::shared_ptr<SchemeTask> task);
 
   void report_page_load(std::optional<PageLoadPhase> phase, std::string_view url);
+  // A script message judged as one from the page at `page_url`.
+  void receive_message(const std::optional<std::string>& text, std::string_view page_url);
   // Runs `script` in the page the web view shows when it is ready, from any
   // thread, if the web view is still there.
   std::function<void(std::string)> script_runner();
@@ -117,7 +124,7 @@ void serve_local_content(const WebView* web_view, std::string_view url, SchemeTa
 
 // A page request on the request scheme, from its arrival until its body has
 // been read. Its answer, or its failure when it goes unanswered (a wrong
-// key, a command that drops its answer, a body that could not be read,
+// key, a command that drops its answer, a body that is not the page's,
 // this object dropped unserved), reaches the engine on the main thread, and
 // only while the web view lives: a web view that goes takes its requests
 // with it.
@@ -129,12 +136,13 @@ class PendingPageRequest {
   // Adds bytes read; true when the body is complete: `bytes` is empty (the
   // end) or the body is past the limit.
   bool add_body(std::string_view bytes);
-  // Serves the request with the body added so far.
+  // Serves the request with the body added so far, none when nothing was
+  // added (the engine gave no body), if that is the body the page sent
+  // (body_as_sent). Otherwise the request fails, so that the page's
+  // transport turns to the message handler: a body the engine dropped is
+  // never served as an empty one, which would run the command with
+  // arguments the page did not send.
   void serve() &&;
-  // The engine cannot give the body: the request fails, so that the page's
-  // transport turns to the message handler. Never served as an empty body,
-  // which would run the command with arguments the page did not send.
-  void fail_unreadable_body() &&;
 
  private:
   friend std::optional<PendingPageRequest> receive_page_request(const std::shared_ptr<WebView>& web_view,
@@ -147,6 +155,7 @@ class PendingPageRequest {
   std::weak_ptr<WebView> web_view_;
   std::string label_;
   core::HttpRequest request_;
+  bool body_given_ = false;
   SchemeResponder respond_;
 };
 

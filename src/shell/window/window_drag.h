@@ -3,7 +3,11 @@
 // and the platform moves the window from that press (AppKit's
 // performWindowDragWithEvent: wants the original mouse-down event). A
 // request with no press to drag from is refused: the window would follow a
-// pointer whose button is up.
+// pointer whose button is up. AppKit may never send the release of a press
+// that moved the window ("a mouse-up event may not get sent"), and a page
+// that hears none keeps its button pressed: the backend tells the page of
+// the release itself once the drag has started, and a real release that
+// comes all the same is not told twice.
 #pragma once
 
 #include <optional>
@@ -21,10 +25,17 @@ class WindowDragPress {
  public:
   // The primary button went down over the web view; a press before it is
   // forgotten.
-  void pressed(Press press) { press_ = std::move(press); }
+  void pressed(Press press) {
+    press_ = std::move(press);
+    release_told_ = false;
+  }
 
-  // The primary button went up.
-  void released() { press_.reset(); }
+  // The primary button went up: whether the page is to hear of it, which it
+  // is unless it heard of it when the press's window drag started.
+  bool released() {
+    press_.reset();
+    return !std::exchange(release_told_, false);
+  }
 
   // The press to start a drag from, while `primary_held` (the platform's
   // view of the button now) says it has not ended unseen; the press is used
@@ -36,8 +47,13 @@ class WindowDragPress {
     return std::move(*press);
   }
 
+  // The window drag from the press just taken has started, and the page
+  // has been told of the press's release.
+  void release_told() { release_told_ = true; }
+
  private:
   std::optional<Press> press_;
+  bool release_told_ = false;
 };
 
 }  // namespace kestrova::shell

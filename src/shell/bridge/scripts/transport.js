@@ -7,6 +7,8 @@
   // Captured before the page's own scripts run, which may wrap them.
   const fetch = window.fetch.bind(window);
   const stringify = JSON.stringify;
+  const text_encoder = new TextEncoder();
+  const encode = text_encoder.encode.bind(text_encoder);
   let scheme_failed = false;
 
   function replacer(name, value) {
@@ -29,15 +31,25 @@
     return response.arrayBuffer();
   }
 
+  // The bytes fetch would send for the payload: buffers as they are, an
+  // array as its text, anything else as JSON text (none for undefined).
+  function body_of(payload, binary) {
+    if (payload instanceof ArrayBuffer || ArrayBuffer.isView(payload)) return payload;
+    const text = binary ? String(payload) : to_json(payload);
+    return encode(text === undefined ? '' : text);
+  }
+
   function send_by_scheme(message) {
     const binary = is_binary(message.payload);
+    const body = body_of(message.payload, binary);
     const headers = new Headers((message.options && message.options.headers) || {});
     headers.set('Content-Type', binary ? 'application/octet-stream' : 'application/json');
     headers.set(__TEMPLATE_callback_header__, String(message.callback));
     headers.set(__TEMPLATE_error_header__, String(message.error));
     headers.set(__TEMPLATE_key_header__, key);
+    // The host tells an empty body from one the engine dropped by it.
+    headers.set(__TEMPLATE_body_length_header__, String(body.byteLength));
     const url = __TEMPLATE_request_scheme__ + '://localhost/' + encodeURIComponent(message.cmd);
-    const body = binary ? message.payload : to_json(message.payload);
     fetch(url, { method: 'POST', body, headers })
       .then(async (response) => {
         const ok = response.headers.get(__TEMPLATE_result_header__) === 'ok';
