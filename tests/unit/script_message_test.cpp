@@ -6,6 +6,7 @@
 #include "settings/app_settings.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_json.h"
+#include "text_message.h"
 
 namespace kestrova::shell {
 namespace {
@@ -37,12 +38,15 @@ json with(json value, const std::string& field, json v) {
 
 class ScriptMessageTest : public ::testing::Test {
  protected:
-  // The scripts the page gets for `text` posted from `page`.
-  std::vector<std::string> receive(const std::optional<std::string>& text, std::string_view page = LocalPage) {
+  // The scripts the page gets for `message` posted from `page`.
+  std::vector<std::string> receive(const PostedMessage& message, std::string_view page = LocalPage) {
     std::vector<std::string> scripts;
-    receive_script_message(text, page, RequestSource{host_, "main", "main"}, handler_,
+    receive_script_message(message, page, RequestSource{host_, "main", "main"}, handler_,
                            [&](std::string script) { scripts.push_back(std::move(script)); });
     return scripts;
+  }
+  std::vector<std::string> receive(std::string text, std::string_view page = LocalPage) {
+    return receive(TextMessage(std::move(text)), page);
   }
 
   FakePageHost host_;
@@ -116,33 +120,36 @@ std::string with_payload_text(const std::string& payload) {
   return text.replace(text.find(empty), empty.size(), "\"payload\":" + payload);
 }
 
-TEST_F(ScriptMessageTest, DeepOrLargeMessagesAreMalformed) {
+// `message()` of `size` bytes or just over, its payload a text of `pad`s.
+std::string padded(std::size_t size, const std::string& pad = "a") {
+  const auto bare = with_payload_text("\"\"");
+  std::string padding;
+  while (padding.size() < size - bare.size()) padding += pad;
+  return with_payload_text("\"" + padding + "\"");
+}
+
+const std::string Answered = "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")";
+
+TEST_F(ScriptMessageTest, DeepMessagesAreMalformed) {
   const auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   // The message object itself is the first level.
   const std::size_t payload_cap = MaxPageJsonDepth - 1;
-  const auto padded = [](std::size_t size) {
-    const auto bare = with_payload_text("\"\"");
-    return with_payload_text("\"" + std::string(size - bare.size(), 'a') + "\"");
-  };
-  const std::string answered = "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")";
   const struct {
     std::string name;
     std::string text;
     std::string outcome;  // the answer, or the reason in the console error
   } cases[] = {
-      {"payload at the cap", with_payload_text(arrays(payload_cap)), answered},
+      {"payload at the cap", with_payload_text(arrays(payload_cap)), Answered},
       {"payload one deeper", with_payload_text(arrays(payload_cap + 1)), "nested deeper than 128 levels"},
       {"200000 arrays", std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 128 levels"},
       {"200000 unclosed arrays in the payload", with_payload_text(std::string(200000, '[')),
        "nested deeper than 128 levels"},
-      {"text at the limit", padded(MaxPageRequestBytes), answered},
-      {"text one byte over", padded(MaxPageRequestBytes + 1), "message is larger than 4194304 bytes"},
   };
   for (const auto& c : cases) {
     const auto scripts = receive(c.text);
     ASSERT_EQ(scripts.size(), 1u) << c.name;
-    if (c.outcome == answered) {
-      EXPECT_EQ(scripts[0], answered) << c.name;
+    if (c.outcome == Answered) {
+      EXPECT_EQ(scripts[0], Answered) << c.name;
     } else {
       EXPECT_TRUE(scripts[0].starts_with("console.error(\"invalid page request message: ")) << c.name;
       EXPECT_NE(scripts[0].find(c.outcome), std::string::npos) << c.name << ": " << scripts[0];
@@ -197,7 +204,7 @@ TEST_F(ScriptMessageTest, AWrongKeyIsFoundBeforeTheMessageIsBuilt) {
 }
 
 TEST_F(ScriptMessageTest, IgnoresWhatItCannotTrust) {
-  EXPECT_TRUE(receive(std::nullopt).empty()) << "not a string";
+  EXPECT_TRUE(receive(TextMessage()).empty()) << "not a string";
   EXPECT_TRUE(receive(message().dump(), "not a url").empty()) << "page URL does not parse";
 
   const std::string wrong = "WRONGWRONGWRONGWRONG";
@@ -208,6 +215,44 @@ TEST_F(ScriptMessageTest, IgnoresWhatItCannotTrust) {
   EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n");
   EXPECT_EQ(line.find(wrong), std::string::npos);
   EXPECT_EQ(line.find(Key.text()), std::string::npos);
+}
+
+// A message the engine holds but must not hand over.
+class UnreadMessage final : public PostedMessage {
+ public:
+  explicit UnreadMessage(std::size_t length) : length_(length) {}
+  std::optional<std::size_t> length() const override { return length_; }
+  std::string text() const override {
+    ADD_FAILURE() << "the text of a message of " << length_ << " code units was asked for";
+    return {};
+  }
+
+ private:
+  std::size_t length_;
+};
+
+// UTF-8 takes a byte or more for each UTF-16 code unit: a message longer
+// than the limit in code units is refused before its text is asked for.
+TEST_F(ScriptMessageTest, AMessageOverTheLimitIsRefusedByItsLengthUnconverted) {
+  const std::string too_large = "console.error(\"invalid page request message: message is larger than 4194304 bytes\")";
+  const auto two_bytes_each = padded(MaxPageRequestBytes + 2, "\u00e9");
+  ASSERT_LE(*TextMessage(two_bytes_each).length(), MaxPageRequestBytes);
+  const struct {
+    std::string name;
+    std::string text;
+    int conversions;
+    std::string script;
+  } cases[] = {
+      {"at the limit", padded(MaxPageRequestBytes), 1, Answered},
+      {"a code unit over it", padded(MaxPageRequestBytes + 1), 0, too_large},
+      {"within it in code units, over it in UTF-8", two_bytes_each, 1, too_large},
+  };
+  for (const auto& c : cases) {
+    const TextMessage posted(c.text);
+    EXPECT_EQ(receive(posted), std::vector{c.script}) << c.name;
+    EXPECT_EQ(posted.conversions(), c.conversions) << c.name;
+  }
+  EXPECT_EQ(receive(UnreadMessage(std::size_t{256} << 20)), std::vector{too_large}) << "256 MiB";
 }
 
 TEST(ScriptMessageUrl, IsLocalOnlyWhenBothPagesAre) {

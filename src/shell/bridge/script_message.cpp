@@ -94,20 +94,22 @@ std::optional<std::string> message_frame_url(const MessageFrame& frame) {
   return origin->href();
 }
 
-void receive_script_message(const std::optional<std::string>& text, std::string_view page_url,
-                            const RequestSource& source, const PageRequestHandler& handler,
-                            std::function<void(std::string script)> run_script) {
-  if (!text) return;
+void receive_script_message(const PostedMessage& message, std::string_view page_url, const RequestSource& source,
+                            const PageRequestHandler& handler, std::function<void(std::string script)> run_script) {
+  const auto length = message.length();
+  if (!length) return;
   const auto url = core::parse_url(page_url);
   if (!url) return;
+  if (*length > MaxPageRequestBytes) return run_script(malformed(too_large_text("message")).console_script);
+  const std::string text = message.text();
   // The key first, found without building the document: a message with a
   // wrong one costs no more memory than its text.
-  if (text->size() <= MaxPageRequestBytes) {
-    const auto key = find_page_json_string(*text, KeyField);
+  if (text.size() <= MaxPageRequestBytes) {
+    const auto key = find_page_json_string(text, KeyField);
     if (!key) return run_script(malformed(key.error().message).console_script);
     if (*key && !handler.admits_key(**key)) return;
   }
-  auto read = read_script_message(*text, *url);
+  auto read = read_script_message(text, *url);
   if (auto* bad = std::get_if<MalformedMessage>(&read)) return run_script(std::move(bad->console_script));
   auto& request = std::get<PageRequest>(read);
   const auto callback = request.callback;
