@@ -36,12 +36,24 @@ json with(json value, const std::string& field, json v) {
   return value;
 }
 
+PageRequestHandler make_handler() {
+  return {Key,
+          settings::app_settings().permission_set,
+          {{"app", {{"version", immediate([](const CommandCall&) -> Result<json> { return json("0.1.0"); })}}},
+           {"path", {{"join", [](const CommandCall&, Respond respond) {
+                        respond(Reply::success(Bytes{std::string("\x01\xFF", 2)}));
+                      }}}}},
+          {}};
+}
+
 class ScriptMessageTest : public ::testing::Test {
  protected:
-  // The scripts the page gets for `message` posted from `page`.
-  std::vector<std::string> receive(const PostedMessage& message, std::string_view page = LocalPage) {
+  // The scripts the page gets for `message` posted from `page`, to `handler`
+  // if given.
+  std::vector<std::string> receive(const PostedMessage& message, std::string_view page = LocalPage,
+                                   const PageRequestHandler* handler = nullptr) {
     std::vector<std::string> scripts;
-    receive_script_message(message, page, RequestSource{host_, "main", "main"}, handler_,
+    receive_script_message(message, page, RequestSource{host_, "main", "main"}, handler ? *handler : handler_,
                            [&](std::string script) { scripts.push_back(std::move(script)); });
     return scripts;
   }
@@ -50,14 +62,7 @@ class ScriptMessageTest : public ::testing::Test {
   }
 
   FakePageHost host_;
-  PageRequestHandler handler_{
-      Key,
-      settings::app_settings().permission_set,
-      {{"app", {{"version", immediate([](const CommandCall&) -> Result<json> { return json("0.1.0"); })}}},
-       {"path", {{"join", [](const CommandCall&, Respond respond) {
-                    respond(Reply::success(Bytes{std::string("\x01\xFF", 2)}));
-                  }}}}},
-      {}};
+  PageRequestHandler handler_ = make_handler();
 };
 
 TEST_F(ScriptMessageTest, AnswersThroughRunCallback) {
@@ -90,9 +95,6 @@ TEST_F(ScriptMessageTest, MalformedMessagesGetOneConsoleError) {
     std::string reason;
   } cases[] = {
       {"not JSON", "hello", "parse error"},
-      {"not an object", "[1]", "expected a JSON object"},
-      {"no key field", without(message(), std::string(KeyField)).dump(), "__KESTROVA_INVOKE_KEY__ must be a string"},
-      {"key not text", with(message(), std::string(KeyField), 5).dump(), "__KESTROVA_INVOKE_KEY__ must be a string"},
       {"no cmd", without(message(), "cmd").dump(), "cmd must be a string"},
       {"callback negative", with(message(), "callback", -1).dump(), "callback must be an unsigned 32-bit integer"},
       {"callback too big", with(message(), "callback", 4294967296).dump(), "callback must be an unsigned 32-bit integer"},
@@ -206,15 +208,46 @@ TEST_F(ScriptMessageTest, AWrongKeyIsFoundBeforeTheMessageIsBuilt) {
 TEST_F(ScriptMessageTest, IgnoresWhatItCannotTrust) {
   EXPECT_TRUE(receive(TextMessage()).empty()) << "not a string";
   EXPECT_TRUE(receive(message().dump(), "not a url").empty()) << "page URL does not parse";
+}
 
+// Any script that reaches the handler can post, a frame without the page
+// scripts too: a message without the key is dropped as one with a wrong key
+// is, however it lacks it, before its document is built.
+TEST_F(ScriptMessageTest, AMessageWithoutTheKeyIsDroppedWithTheWrongKeyLine) {
+  const std::string field(KeyField);
   const std::string wrong = "WRONGWRONGWRONGWRONG";
-  ::testing::internal::CaptureStderr();
-  const auto scripts = receive(with(message(), std::string(KeyField), wrong).dump());
-  const auto line = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(scripts.empty());
-  EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n");
-  EXPECT_EQ(line.find(wrong), std::string::npos);
-  EXPECT_EQ(line.find(Key.text()), std::string::npos);
+  auto then_a_number = message().dump();
+  then_a_number.insert(then_a_number.size() - 1, ",\"" + field + "\":0");
+  std::string keyless = R"({"cmd":"x","callback":1,"error":2,"payload":[)";
+  while (keyless.size() < MaxPageRequestBytes - 10) keyless += "[],";
+  keyless += "[]]}";
+  const struct {
+    std::string name;
+    std::string text;
+  } cases[] = {
+      {"a wrong key", with(message(), field, wrong).dump()},
+      {"no key member", without(message(), field).dump()},
+      {"a number", with(message(), field, 0).dump()},
+      {"null", with(message(), field, nullptr).dump()},
+      {"an empty text", with(message(), field, "").dump()},
+      {"an array holding the key", with(message(), field, json::array({Key.text()})).dump()},
+      {"the key, then a number under its name", then_a_number},
+      {"the key only inside the payload", with(without(message(), field), "payload", {{field, Key.text()}}).dump()},
+      {"not an object", "[1]"},
+      {"the key as the whole message", "\"" + Key.text() + "\""},
+      {"four MiB of empty arrays and no key", keyless},
+  };
+  for (const auto& c : cases) {
+    // A handler of its own, whose line is not held back for the last one's.
+    const auto handler = make_handler();
+    ::testing::internal::CaptureStderr();
+    const auto scripts = receive(TextMessage(c.text), LocalPage, &handler);
+    const auto line = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(scripts.empty()) << c.name;
+    EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n") << c.name;
+    EXPECT_EQ(line.find(wrong), std::string::npos);
+    EXPECT_EQ(line.find(Key.text()), std::string::npos);
+  }
 }
 
 // A message the engine holds but must not hand over.
