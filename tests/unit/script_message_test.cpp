@@ -48,21 +48,29 @@ PageRequestHandler make_handler() {
 
 class ScriptMessageTest : public ::testing::Test {
  protected:
-  // The scripts the page gets for `message` posted from `page`, to `handler`
-  // if given.
-  std::vector<std::string> receive(const PostedMessage& message, std::string_view page = LocalPage,
-                                   const PageRequestHandler* handler = nullptr) {
-    std::vector<std::string> scripts;
-    receive_script_message(message, page, RequestSource{host_, "main", "main"}, handler ? *handler : handler_,
-                           [&](std::string script) { scripts.push_back(std::move(script)); });
-    return scripts;
+  // The scripts the page gets for `message` posted from `page`, a second
+  // after the last, so that the budget holds a second's worth.
+  std::vector<std::string> receive(const PostedMessage& message, std::string_view page = LocalPage) {
+    now_ += std::chrono::seconds(1);
+    return receive_now(message, page);
   }
   std::vector<std::string> receive(std::string text, std::string_view page = LocalPage) {
     return receive(TextMessage(std::move(text)), page);
   }
+  // The same at the time of the last, to `handler` if given.
+  std::vector<std::string> receive_now(const PostedMessage& message, std::string_view page = LocalPage,
+                                       const PageRequestHandler* handler = nullptr) {
+    std::vector<std::string> scripts;
+    receive_script_message(message, page, budget_, now_, RequestSource{host_, "main", "main"},
+                           handler ? *handler : handler_,
+                           [&](std::string script) { scripts.push_back(std::move(script)); });
+    return scripts;
+  }
 
   FakePageHost host_;
   PageRequestHandler handler_ = make_handler();
+  MessageBudget budget_;
+  MessageBudget::Clock::time_point now_{};
 };
 
 TEST_F(ScriptMessageTest, AnswersThroughRunCallback) {
@@ -240,8 +248,9 @@ TEST_F(ScriptMessageTest, AMessageWithoutTheKeyIsDroppedWithTheWrongKeyLine) {
   for (const auto& c : cases) {
     // A handler of its own, whose line is not held back for the last one's.
     const auto handler = make_handler();
+    now_ += std::chrono::seconds(1);
     ::testing::internal::CaptureStderr();
-    const auto scripts = receive(TextMessage(c.text), LocalPage, &handler);
+    const auto scripts = receive_now(TextMessage(c.text), LocalPage, &handler);
     const auto line = ::testing::internal::GetCapturedStderr();
     EXPECT_TRUE(scripts.empty()) << c.name;
     EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n") << c.name;
@@ -286,6 +295,20 @@ TEST_F(ScriptMessageTest, AMessageOverTheLimitIsRefusedByItsLengthUnconverted) {
     EXPECT_EQ(posted.conversions(), c.conversions) << c.name;
   }
   EXPECT_EQ(receive(UnreadMessage(std::size_t{256} << 20)), std::vector{too_large}) << "256 MiB";
+}
+
+TEST_F(ScriptMessageTest, MessagesOverTheBudgetAreDroppedUnread) {
+  const auto text = message().dump();
+  now_ += std::chrono::seconds(1);
+  for (std::size_t i = 0; i < MessagesPerSecond; ++i) {
+    ASSERT_EQ(receive_now(TextMessage(text)), std::vector{Answered}) << i;
+  }
+  ::testing::internal::CaptureStderr();
+  EXPECT_TRUE(receive_now(UnreadMessage(text.size())).empty());
+  EXPECT_TRUE(receive_now(UnreadMessage(std::size_t{256} << 20)).empty()) << "not even refused";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "kestrova: dropped a script message from a page that sends more than the bridge handles in a second\n");
+  EXPECT_EQ(receive(TextMessage(text)), std::vector{Answered}) << "a second later";
 }
 
 TEST(ScriptMessageUrl, IsLocalOnlyWhenBothPagesAre) {

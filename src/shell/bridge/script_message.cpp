@@ -94,13 +94,16 @@ std::optional<std::string> message_frame_url(const MessageFrame& frame) {
   return origin->href();
 }
 
-void receive_script_message(const PostedMessage& message, std::string_view page_url, const RequestSource& source,
+void receive_script_message(const PostedMessage& message, std::string_view page_url, MessageBudget& budget,
+                            MessageBudget::Clock::time_point now, const RequestSource& source,
                             const PageRequestHandler& handler, std::function<void(std::string script)> run_script) {
   const auto length = message.length();
   if (!length) return;
   const auto url = core::parse_url(page_url);
   if (!url) return;
-  if (*length > MaxPageRequestBytes) return run_script(malformed(too_large_text("message")).console_script);
+  const bool too_large = *length > MaxPageRequestBytes;
+  if (!budget.admit(too_large ? 0 : *length, now)) return;
+  if (too_large) return run_script(malformed(too_large_text("message")).console_script);
   const std::string text = message.text();
   // The key first, found without building the document: a message with a
   // wrong one costs no more memory than its text. A key member that is

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "shell/bridge/message_budget.h"
 #include "shell/bridge/page_request.h"
 
 namespace kestrova::shell {
@@ -64,10 +65,11 @@ class PostedMessage {
   virtual std::string text() const = 0;
 };
 
-// Handles one script message. One that is not a string is ignored, and one
-// from a page whose URL does not parse is dropped. Answers and console
-// reports go to `run_script`.
-void receive_script_message(const PostedMessage& message, std::string_view page_url, const RequestSource& source,
+// Handles one script message. One that is not a string is ignored; one from
+// a page whose URL does not parse is dropped, and so is one over `budget` at
+// `now`. Answers and console reports go to `run_script`.
+void receive_script_message(const PostedMessage& message, std::string_view page_url, MessageBudget& budget,
+                            MessageBudget::Clock::time_point now, const RequestSource& source,
                             const PageRequestHandler& handler, std::function<void(std::string script)> run_script);
 
 }  // namespace kestrova::shell

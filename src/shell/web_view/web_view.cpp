@@ -98,7 +98,8 @@ void WebView::frame_script_message(const PostedMessage& message, const MessageFr
 void WebView::receive_message(const PostedMessage& message, std::string_view page_url) {
   const auto bridge = bridge_.lock();
   if (!bridge) return;
-  receive_script_message(message, page_url, bridge->source(label_), bridge->handler(), script_runner());
+  receive_script_message(message, page_url, message_budget_, MessageBudget::Clock::now(), bridge->source(label_),
+                         bridge->handler(), script_runner());
 }
 
 void serve_local_content(const WebView* web_view, std::string_view url, SchemeTask& task) {

@@ -108,6 +108,9 @@ class WebView : public std::enable_shared_from_this<WebView> {
   std::vector<std::string> scripts_for_first_page_;
   std::unique_ptr<NativeWebView> native_;
   PageLoadTracker loads_;
+  // The messages of all its pages and their frames, which the engine does
+  // not always tell apart.
+  MessageBudget message_budget_;
   ContentProcessRecovery recovery_;
   PointerButtons pointer_buttons_;
   FileDropRelay drops_;
