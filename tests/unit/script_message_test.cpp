@@ -6,6 +6,7 @@
 #include "settings/app_settings.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_json.h"
+#include "text_message.h"
 
 namespace kestrova::shell {
 namespace {
@@ -35,25 +36,41 @@ json with(json value, const std::string& field, json v) {
   return value;
 }
 
+PageRequestHandler make_handler() {
+  return {Key,
+          settings::app_settings().permission_set,
+          {{"app", {{"version", immediate([](const CommandCall&) -> Result<json> { return json("0.1.0"); })}}},
+           {"path", {{"join", [](const CommandCall&, Respond respond) {
+                        respond(Reply::success(Bytes{std::string("\x01\xFF", 2)}));
+                      }}}}},
+          {}};
+}
+
 class ScriptMessageTest : public ::testing::Test {
  protected:
-  // The scripts the page gets for `text` posted from `page`.
-  std::vector<std::string> receive(const std::optional<std::string>& text, std::string_view page = LocalPage) {
+  // The scripts the page gets for `message` posted from `page`, a second
+  // after the last, so that the budget holds a second's worth.
+  std::vector<std::string> receive(const PostedMessage& message, std::string_view page = LocalPage) {
+    now_ += std::chrono::seconds(1);
+    return receive_now(message, page);
+  }
+  std::vector<std::string> receive(std::string text, std::string_view page = LocalPage) {
+    return receive(TextMessage(std::move(text)), page);
+  }
+  // The same at the time of the last, to `handler` if given.
+  std::vector<std::string> receive_now(const PostedMessage& message, std::string_view page = LocalPage,
+                                       const PageRequestHandler* handler = nullptr) {
     std::vector<std::string> scripts;
-    receive_script_message(text, page, RequestSource{host_, "main", "main"}, handler_,
+    receive_script_message(message, page, budget_, now_, RequestSource{host_, "main", "main"},
+                           handler ? *handler : handler_,
                            [&](std::string script) { scripts.push_back(std::move(script)); });
     return scripts;
   }
 
   FakePageHost host_;
-  PageRequestHandler handler_{
-      Key,
-      settings::app_settings().permission_set,
-      {{"app", {{"version", immediate([](const CommandCall&) -> Result<json> { return json("0.1.0"); })}}},
-       {"path", {{"join", [](const CommandCall&, Respond respond) {
-                    respond(Reply::success(Bytes{std::string("\x01\xFF", 2)}));
-                  }}}}},
-      {}};
+  PageRequestHandler handler_ = make_handler();
+  MessageBudget budget_;
+  MessageBudget::Clock::time_point now_{};
 };
 
 TEST_F(ScriptMessageTest, AnswersThroughRunCallback) {
@@ -86,9 +103,6 @@ TEST_F(ScriptMessageTest, MalformedMessagesGetOneConsoleError) {
     std::string reason;
   } cases[] = {
       {"not JSON", "hello", "parse error"},
-      {"not an object", "[1]", "expected a JSON object"},
-      {"no key field", without(message(), std::string(KeyField)).dump(), "__KESTROVA_INVOKE_KEY__ must be a string"},
-      {"key not text", with(message(), std::string(KeyField), 5).dump(), "__KESTROVA_INVOKE_KEY__ must be a string"},
       {"no cmd", without(message(), "cmd").dump(), "cmd must be a string"},
       {"callback negative", with(message(), "callback", -1).dump(), "callback must be an unsigned 32-bit integer"},
       {"callback too big", with(message(), "callback", 4294967296).dump(), "callback must be an unsigned 32-bit integer"},
@@ -116,33 +130,36 @@ std::string with_payload_text(const std::string& payload) {
   return text.replace(text.find(empty), empty.size(), "\"payload\":" + payload);
 }
 
-TEST_F(ScriptMessageTest, DeepOrLargeMessagesAreMalformed) {
+// `message()` of `size` bytes or just over, its payload a text of `pad`s.
+std::string padded(std::size_t size, const std::string& pad = "a") {
+  const auto bare = with_payload_text("\"\"");
+  std::string padding;
+  while (padding.size() < size - bare.size()) padding += pad;
+  return with_payload_text("\"" + padding + "\"");
+}
+
+const std::string Answered = "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")";
+
+TEST_F(ScriptMessageTest, DeepMessagesAreMalformed) {
   const auto arrays = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
   // The message object itself is the first level.
   const std::size_t payload_cap = MaxPageJsonDepth - 1;
-  const auto padded = [](std::size_t size) {
-    const auto bare = with_payload_text("\"\"");
-    return with_payload_text("\"" + std::string(size - bare.size(), 'a') + "\"");
-  };
-  const std::string answered = "window[\"__KESTROVA_INTERNALS__\"].run_callback(11, \"0.1.0\")";
   const struct {
     std::string name;
     std::string text;
     std::string outcome;  // the answer, or the reason in the console error
   } cases[] = {
-      {"payload at the cap", with_payload_text(arrays(payload_cap)), answered},
+      {"payload at the cap", with_payload_text(arrays(payload_cap)), Answered},
       {"payload one deeper", with_payload_text(arrays(payload_cap + 1)), "nested deeper than 128 levels"},
       {"200000 arrays", std::string(200000, '[') + std::string(200000, ']'), "nested deeper than 128 levels"},
       {"200000 unclosed arrays in the payload", with_payload_text(std::string(200000, '[')),
        "nested deeper than 128 levels"},
-      {"text at the limit", padded(MaxPageRequestBytes), answered},
-      {"text one byte over", padded(MaxPageRequestBytes + 1), "message is larger than 4194304 bytes"},
   };
   for (const auto& c : cases) {
     const auto scripts = receive(c.text);
     ASSERT_EQ(scripts.size(), 1u) << c.name;
-    if (c.outcome == answered) {
-      EXPECT_EQ(scripts[0], answered) << c.name;
+    if (c.outcome == Answered) {
+      EXPECT_EQ(scripts[0], Answered) << c.name;
     } else {
       EXPECT_TRUE(scripts[0].starts_with("console.error(\"invalid page request message: ")) << c.name;
       EXPECT_NE(scripts[0].find(c.outcome), std::string::npos) << c.name << ": " << scripts[0];
@@ -197,17 +214,101 @@ TEST_F(ScriptMessageTest, AWrongKeyIsFoundBeforeTheMessageIsBuilt) {
 }
 
 TEST_F(ScriptMessageTest, IgnoresWhatItCannotTrust) {
-  EXPECT_TRUE(receive(std::nullopt).empty()) << "not a string";
+  EXPECT_TRUE(receive(TextMessage()).empty()) << "not a string";
   EXPECT_TRUE(receive(message().dump(), "not a url").empty()) << "page URL does not parse";
+}
 
+// Any script that reaches the handler can post, a frame without the page
+// scripts too: a message without the key is dropped as one with a wrong key
+// is, however it lacks it, before its document is built.
+TEST_F(ScriptMessageTest, AMessageWithoutTheKeyIsDroppedWithTheWrongKeyLine) {
+  const std::string field(KeyField);
   const std::string wrong = "WRONGWRONGWRONGWRONG";
+  auto then_a_number = message().dump();
+  then_a_number.insert(then_a_number.size() - 1, ",\"" + field + "\":0");
+  std::string keyless = R"({"cmd":"x","callback":1,"error":2,"payload":[)";
+  while (keyless.size() < MaxPageRequestBytes - 10) keyless += "[],";
+  keyless += "[]]}";
+  const struct {
+    std::string name;
+    std::string text;
+  } cases[] = {
+      {"a wrong key", with(message(), field, wrong).dump()},
+      {"no key member", without(message(), field).dump()},
+      {"a number", with(message(), field, 0).dump()},
+      {"null", with(message(), field, nullptr).dump()},
+      {"an empty text", with(message(), field, "").dump()},
+      {"an array holding the key", with(message(), field, json::array({Key.text()})).dump()},
+      {"the key, then a number under its name", then_a_number},
+      {"the key only inside the payload", with(without(message(), field), "payload", {{field, Key.text()}}).dump()},
+      {"not an object", "[1]"},
+      {"the key as the whole message", "\"" + Key.text() + "\""},
+      {"four MiB of empty arrays and no key", keyless},
+  };
+  for (const auto& c : cases) {
+    // A handler of its own, whose line is not held back for the last one's.
+    const auto handler = make_handler();
+    now_ += std::chrono::seconds(1);
+    ::testing::internal::CaptureStderr();
+    const auto scripts = receive_now(TextMessage(c.text), LocalPage, &handler);
+    const auto line = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(scripts.empty()) << c.name;
+    EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n") << c.name;
+    EXPECT_EQ(line.find(wrong), std::string::npos);
+    EXPECT_EQ(line.find(Key.text()), std::string::npos);
+  }
+}
+
+// A message the engine holds but must not hand over.
+class UnreadMessage final : public PostedMessage {
+ public:
+  explicit UnreadMessage(std::size_t length) : length_(length) {}
+  std::optional<std::size_t> length() const override { return length_; }
+  std::string text() const override {
+    ADD_FAILURE() << "the text of a message of " << length_ << " code units was asked for";
+    return {};
+  }
+
+ private:
+  std::size_t length_;
+};
+
+// UTF-8 takes a byte or more for each UTF-16 code unit: a message longer
+// than the limit in code units is refused before its text is asked for.
+TEST_F(ScriptMessageTest, AMessageOverTheLimitIsRefusedByItsLengthUnconverted) {
+  const std::string too_large = "console.error(\"invalid page request message: message is larger than 4194304 bytes\")";
+  const auto two_bytes_each = padded(MaxPageRequestBytes + 2, "\u00e9");
+  ASSERT_LE(*TextMessage(two_bytes_each).length(), MaxPageRequestBytes);
+  const struct {
+    std::string name;
+    std::string text;
+    int conversions;
+    std::string script;
+  } cases[] = {
+      {"at the limit", padded(MaxPageRequestBytes), 1, Answered},
+      {"a code unit over it", padded(MaxPageRequestBytes + 1), 0, too_large},
+      {"within it in code units, over it in UTF-8", two_bytes_each, 1, too_large},
+  };
+  for (const auto& c : cases) {
+    const TextMessage posted(c.text);
+    EXPECT_EQ(receive(posted), std::vector{c.script}) << c.name;
+    EXPECT_EQ(posted.conversions(), c.conversions) << c.name;
+  }
+  EXPECT_EQ(receive(UnreadMessage(std::size_t{256} << 20)), std::vector{too_large}) << "256 MiB";
+}
+
+TEST_F(ScriptMessageTest, MessagesOverTheBudgetAreDroppedUnread) {
+  const auto text = message().dump();
+  now_ += std::chrono::seconds(1);
+  for (std::size_t i = 0; i < MessagesPerSecond; ++i) {
+    ASSERT_EQ(receive_now(TextMessage(text)), std::vector{Answered}) << i;
+  }
   ::testing::internal::CaptureStderr();
-  const auto scripts = receive(with(message(), std::string(KeyField), wrong).dump());
-  const auto line = ::testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(scripts.empty());
-  EXPECT_EQ(line, "kestrova: dropped a page request with a wrong invoke key\n");
-  EXPECT_EQ(line.find(wrong), std::string::npos);
-  EXPECT_EQ(line.find(Key.text()), std::string::npos);
+  EXPECT_TRUE(receive_now(UnreadMessage(text.size())).empty());
+  EXPECT_TRUE(receive_now(UnreadMessage(std::size_t{256} << 20)).empty()) << "not even refused";
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "kestrova: dropped a script message from a page that sends more than the bridge handles in a second\n");
+  EXPECT_EQ(receive(TextMessage(text)), std::vector{Answered}) << "a second later";
 }
 
 TEST(ScriptMessageUrl, IsLocalOnlyWhenBothPagesAre) {

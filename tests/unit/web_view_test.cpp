@@ -13,6 +13,7 @@
 #include "shell/app/app_state.h"
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/page_request.h"
+#include "text_message.h"
 
 namespace kestrova::shell {
 namespace {
@@ -212,9 +213,9 @@ TEST_F(WebViewTest, ScriptsHandedOverBeforeTheFirstPageRunInItInOrder) {
 TEST_F(WebViewTest, ScriptMessagesAreJudgedByThePageAndAnsweredInIt) {
   scripts().clear();
   view_->page_committed(Portal);
-  view_->script_message(message("plugin:app|version").dump(), Portal);
-  view_->script_message("{not json", Portal);
-  view_->script_message(std::nullopt, Portal);
+  view_->script_message(TextMessage(message("plugin:app|version").dump()), Portal);
+  view_->script_message(TextMessage("{not json"), Portal);
+  view_->script_message(TextMessage(), Portal);
   ASSERT_EQ(scripts().size(), 2u);
   EXPECT_EQ(scripts()[0], Callback + "(22, \"Command plugin:app|version not allowed by ACL\")");
   EXPECT_TRUE(scripts()[1].starts_with("console.error(")) << scripts()[1];
@@ -222,7 +223,7 @@ TEST_F(WebViewTest, ScriptMessagesAreJudgedByThePageAndAnsweredInIt) {
   // The local page committed, a portal page loading: judged as the portal's.
   scripts().clear();
   view_->page_committed(LocalPage);
-  view_->script_message(message("plugin:app|version").dump(), Portal);
+  view_->script_message(TextMessage(message("plugin:app|version").dump()), Portal);
   ASSERT_EQ(scripts().size(), 1u);
   EXPECT_EQ(scripts()[0], Callback + "(22, \"Command plugin:app|version not allowed by ACL\")");
 }
@@ -233,9 +234,9 @@ TEST_F(WebViewTest, AScriptMessageFromAFrameIsJudgedAsThatFramesNotThePages) {
   const MessageFrame local{std::string(LocalPage), "kestrova", "localhost", 0};
   const MessageFrame remote_frame{"https://elsewhere.example/frame", "https", "elsewhere.example", 0};
   const MessageFrame sandboxed{std::string(LocalPage), "", "", 0};
-  view_->frame_script_message(message("plugin:app|version").dump(), local);
-  view_->frame_script_message(message("plugin:app|version").dump(), remote_frame);
-  view_->frame_script_message(message("plugin:app|version").dump(), sandboxed);
+  view_->frame_script_message(TextMessage(message("plugin:app|version").dump()), local);
+  view_->frame_script_message(TextMessage(message("plugin:app|version").dump()), remote_frame);
+  view_->frame_script_message(TextMessage(message("plugin:app|version").dump()), sandboxed);
   EXPECT_THAT(scripts(), ElementsAre(Callback + "(11, \"0.1.0\")",
                                      Callback + "(22, \"Command plugin:app|version not allowed by ACL\")"));
 }
@@ -243,14 +244,14 @@ TEST_F(WebViewTest, AScriptMessageFromAFrameIsJudgedAsThatFramesNotThePages) {
 TEST_F(WebViewTest, AnAnswerFromAnyThreadReachesThePageOnlyWhileTheWebViewLives) {
   view_->page_committed(LocalPage);
   scripts().clear();
-  view_->script_message(message("keep").dump(), LocalPage);
+  view_->script_message(TextMessage(message("keep").dump()), LocalPage);
   ASSERT_TRUE(kept_);
   std::thread([respond = std::exchange(kept_, nullptr)] { respond(Reply::success("late")); }).join();
   EXPECT_THAT(scripts(), IsEmpty()) << "not before the main thread runs it";
   run_posted_tasks();
   EXPECT_THAT(scripts(), ElementsAre(Callback + "(11, \"late\")"));
 
-  view_->script_message(message("keep").dump(), LocalPage);
+  view_->script_message(TextMessage(message("keep").dump()), LocalPage);
   ASSERT_TRUE(kept_);
   std::weak_ptr<WebView> gone = view_;
   close_window();

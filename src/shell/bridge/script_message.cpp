@@ -94,20 +94,28 @@ std::optional<std::string> message_frame_url(const MessageFrame& frame) {
   return origin->href();
 }
 
-void receive_script_message(const std::optional<std::string>& text, std::string_view page_url,
-                            const RequestSource& source, const PageRequestHandler& handler,
-                            std::function<void(std::string script)> run_script) {
-  if (!text) return;
+void receive_script_message(const PostedMessage& message, std::string_view page_url, MessageBudget& budget,
+                            MessageBudget::Clock::time_point now, const RequestSource& source,
+                            const PageRequestHandler& handler, std::function<void(std::string script)> run_script) {
+  const auto length = message.length();
+  if (!length) return;
   const auto url = core::parse_url(page_url);
   if (!url) return;
+  const bool too_large = *length > MaxPageRequestBytes;
+  if (!budget.admit(too_large ? 0 : *length, now)) return;
+  if (too_large) return run_script(malformed(too_large_text("message")).console_script);
+  const std::string text = message.text();
   // The key first, found without building the document: a message with a
-  // wrong one costs no more memory than its text.
-  if (text->size() <= MaxPageRequestBytes) {
-    const auto key = find_page_json_string(*text, KeyField);
+  // wrong one costs no more memory than its text. A key member that is
+  // missing or not a string is a wrong key too: any script that reaches the
+  // handler can send such messages, a frame without the page scripts
+  // included.
+  if (text.size() <= MaxPageRequestBytes) {
+    const auto key = find_page_json_string(text, KeyField);
     if (!key) return run_script(malformed(key.error().message).console_script);
-    if (*key && !handler.admits_key(**key)) return;
+    if (!handler.admits_key(key->has_value() ? std::string_view(**key) : std::string_view())) return;
   }
-  auto read = read_script_message(*text, *url);
+  auto read = read_script_message(text, *url);
   if (auto* bad = std::get_if<MalformedMessage>(&read)) return run_script(std::move(bad->console_script));
   auto& request = std::get<PageRequest>(read);
   const auto callback = request.callback;

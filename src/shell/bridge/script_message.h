@@ -1,6 +1,7 @@
 // Page requests as JSON text posted to the script-message handler.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -8,6 +9,7 @@
 #include <string_view>
 #include <variant>
 
+#include "shell/bridge/message_budget.h"
 #include "shell/bridge/page_request.h"
 
 namespace kestrova::shell {
@@ -49,11 +51,25 @@ struct MessageFrame {
 // whose URL is not of it either (a sandboxed frame).
 std::optional<std::string> message_frame_url(const MessageFrame& frame);
 
-// Handles one script message: `text` is nothing when the message was not a
-// string (it is ignored), and a message from a page whose URL does not parse
-// is dropped. Answers and console reports go to `run_script`.
-void receive_script_message(const std::optional<std::string>& text, std::string_view page_url,
-                            const RequestSource& source, const PageRequestHandler& handler,
-                            std::function<void(std::string script)> run_script);
+// A message posted to the handler, as the engine holds it. The host asks
+// for its length first and for its text only when that may be within
+// MaxPageRequestBytes, so that a message over the limit is neither converted
+// nor copied: UTF-8 takes at least a byte for each UTF-16 code unit.
+class PostedMessage {
+ public:
+  virtual ~PostedMessage() = default;
+  // The string's length in UTF-16 code units, which the engine keeps with
+  // it; nothing when the message is not a string.
+  virtual std::optional<std::size_t> length() const = 0;
+  // The string in UTF-8.
+  virtual std::string text() const = 0;
+};
+
+// Handles one script message. One that is not a string is ignored; one from
+// a page whose URL does not parse is dropped, and so is one over `budget` at
+// `now`. Answers and console reports go to `run_script`.
+void receive_script_message(const PostedMessage& message, std::string_view page_url, MessageBudget& budget,
+                            MessageBudget::Clock::time_point now, const RequestSource& source,
+                            const PageRequestHandler& handler, std::function<void(std::string script)> run_script);
 
 }  // namespace kestrova::shell

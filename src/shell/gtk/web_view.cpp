@@ -1,5 +1,6 @@
 #include "shell/gtk/web_view.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "shell/bridge/bridge_names.h"
+#include "shell/bridge/script_message.h"
 #include "shell/web_view/web_content.h"
 
 // No handler is connected for "create" or "close": WebKitGTK then opens no
@@ -164,15 +166,34 @@ void on_web_process_terminated(WebKitWebView* web_view, WebKitWebProcessTerminat
   shell_of(web_view).content_process_ended(process_end(reason));
 }
 
-void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer web_view) {
-  JSCValue* value = webkit_javascript_result_get_js_value(result);
-  std::optional<std::string> text;
-  if (jsc_value_is_string(value)) {
-    gchar* chars = jsc_value_to_string(value);
-    text = chars;
-    g_free(chars);
+// A posted value, converted only when the shell asks for its text.
+class EngineMessage final : public PostedMessage {
+ public:
+  explicit EngineMessage(JSCValue* value) : value_(value) {}
+
+  std::optional<std::size_t> length() const override {
+    if (!jsc_value_is_string(value_)) return std::nullopt;
+    // The engine's string keeps its length: reading it converts nothing.
+    JSCValue* length = jsc_value_object_get_property(value_, "length");
+    const double units = jsc_value_to_double(length);
+    g_object_unref(length);
+    return static_cast<std::size_t>(units);
   }
-  shell_of(web_view).script_message(text, uri_of(WEBKIT_WEB_VIEW(web_view)));
+
+  std::string text() const override {
+    gchar* chars = jsc_value_to_string(value_);
+    std::string text = chars;
+    g_free(chars);
+    return text;
+  }
+
+ private:
+  JSCValue* value_;
+};
+
+void on_script_message(WebKitUserContentManager*, WebKitJavascriptResult* result, gpointer web_view) {
+  shell_of(web_view).script_message(EngineMessage(webkit_javascript_result_get_js_value(result)),
+                                    uri_of(WEBKIT_WEB_VIEW(web_view)));
 }
 
 // The file chooser --------------------------------------------------------

@@ -87,18 +87,19 @@ std::function<void(std::string)> WebView::script_runner() {
   };
 }
 
-void WebView::script_message(const std::optional<std::string>& text, std::string_view active_url) {
-  receive_message(text, script_message_url(committed_url_, active_url));
+void WebView::script_message(const PostedMessage& message, std::string_view active_url) {
+  receive_message(message, script_message_url(committed_url_, active_url));
 }
 
-void WebView::frame_script_message(const std::optional<std::string>& text, const MessageFrame& frame) {
-  if (const auto url = message_frame_url(frame)) receive_message(text, *url);
+void WebView::frame_script_message(const PostedMessage& message, const MessageFrame& frame) {
+  if (const auto url = message_frame_url(frame)) receive_message(message, *url);
 }
 
-void WebView::receive_message(const std::optional<std::string>& text, std::string_view page_url) {
+void WebView::receive_message(const PostedMessage& message, std::string_view page_url) {
   const auto bridge = bridge_.lock();
   if (!bridge) return;
-  receive_script_message(text, page_url, bridge->source(label_), bridge->handler(), script_runner());
+  receive_script_message(message, page_url, message_budget_, MessageBudget::Clock::now(), bridge->source(label_),
+                         bridge->handler(), script_runner());
 }
 
 void serve_local_content(const WebView* web_view, std::string_view url, SchemeTask& task) {

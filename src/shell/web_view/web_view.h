@@ -69,13 +69,13 @@ class WebView : public std::enable_shared_from_this<WebView> {
   // otherwise run in the empty document the first page replaces.
   void run_script(std::string script);
 
-  // A message posted to the script-message handler: `text` is nothing when
-  // it was not a string. The web view is loading `active_url` now; the
-  // engine does not tell which frame posted it (script_message_url).
-  void script_message(const std::optional<std::string>& text, std::string_view active_url);
+  // A message posted to the script-message handler. The web view is loading
+  // `active_url` now; the engine does not tell which frame posted it
+  // (script_message_url).
+  void script_message(const PostedMessage& message, std::string_view active_url);
   // The same, posted by `frame`, and judged as that frame's
   // (message_frame_url).
-  void frame_script_message(const std::optional<std::string>& text, const MessageFrame& frame);
+  void frame_script_message(const PostedMessage& message, const MessageFrame& frame);
 
   // Side buttons and the click that activates the window.
   PointerButtons& pointer_buttons() { return pointer_buttons_; }
@@ -92,7 +92,7 @@ class WebView : public std::enable_shared_from_this<WebView> {
 
   void report_page_load(std::optional<PageLoadPhase> phase, std::string_view url);
   // A script message judged as one from the page at `page_url`.
-  void receive_message(const std::optional<std::string>& text, std::string_view page_url);
+  void receive_message(const PostedMessage& message, std::string_view page_url);
   // Runs `script` in the page the web view shows when it is ready, from any
   // thread, if the web view is still there.
   std::function<void(std::string)> script_runner();
@@ -108,6 +108,9 @@ class WebView : public std::enable_shared_from_this<WebView> {
   std::vector<std::string> scripts_for_first_page_;
   std::unique_ptr<NativeWebView> native_;
   PageLoadTracker loads_;
+  // The messages of all its pages and their frames, which the engine does
+  // not always tell apart.
+  MessageBudget message_budget_;
   ContentProcessRecovery recovery_;
   PointerButtons pointer_buttons_;
   FileDropRelay drops_;

@@ -57,7 +57,7 @@ AppProcess::~AppProcess() {
   if (!stderr_path_.empty()) unlink(stderr_path_.c_str());
 }
 
-std::optional<ExitStatus> AppProcess::wait_for_exit() {
+std::optional<ExitStatus> AppProcess::wait_for_exit(std::chrono::milliseconds limit) {
   if (status_ || pid_ <= 0) return status_;
   struct Ended {
     bool ended = false;
@@ -70,7 +70,7 @@ std::optional<ExitStatus> AppProcess::wait_for_exit() {
         *static_cast<Ended*>(data) = {true, wait_status};
       },
       &ended);
-  if (!wait_until([&] { return ended.ended; })) {
+  if (!wait_until([&] { return ended.ended; }, limit)) {
     g_source_remove(watch);
     return std::nullopt;
   }

@@ -3,10 +3,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/main_loop.h"
 
 namespace kestrova::testing {
 
@@ -36,8 +39,9 @@ class AppProcess {
   AppProcess& operator=(const AppProcess&) = delete;
 
   pid_t pid() const { return pid_; }
-  // Waits for the process to end; nothing when it is still running.
-  std::optional<ExitStatus> wait_for_exit();
+  // Waits for the process to end, at most `limit`; nothing when it is still
+  // running.
+  std::optional<ExitStatus> wait_for_exit(std::chrono::milliseconds limit = DefaultWait);
   bool running();
   std::string standard_error() const;
 

@@ -50,4 +50,15 @@ std::vector<ProcessMemory> process_tree_memory(pid_t root) {
   return all;
 }
 
+ResidentSet resident_set(pid_t pid) {
+  ResidentSet set;
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string key; status >> key;) {
+    if (key == "VmRSS:") status >> set.now_kib;
+    if (key == "VmHWM:") status >> set.peak_kib;
+    status.ignore(1 << 20, '\n');
+  }
+  return set;
+}
+
 }  // namespace kestrova::testing

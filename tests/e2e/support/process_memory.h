@@ -23,4 +23,12 @@ struct ProcessMemory {
 // end while they are read are left out.
 std::vector<ProcessMemory> process_tree_memory(pid_t root);
 
+// The resident set of `pid` now (VmRSS) and the most it has been (VmHWM), in
+// KiB; zeros when the process is gone.
+struct ResidentSet {
+  long now_kib = 0;
+  long peak_kib = 0;
+};
+ResidentSet resident_set(pid_t pid);
+
 }  // namespace kestrova::testing
