@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::testing {
@@ -48,5 +49,9 @@ class AppProcess {
   std::optional<ExitStatus> status_;
   std::string stderr_path_;
 };
+
+// The lines of `output` (a process's standard error, say) that begin with
+// `prefix`, in order.
+std::vector<std::string> lines_starting_with(const std::string& output, std::string_view prefix);
 
 }  // namespace kestrova::testing
