@@ -127,6 +127,24 @@ TEST(LoadFailure, APortalPageLinkedWhileThePortalIsAwayIsShownByItselfOnceItIsBa
   EXPECT_EQ(lines[0], RefusedLine);
 }
 
+TEST(LoadFailure, TheNetworksReturnTriesAgainAtOnce) {
+  TestPortal portal;
+  portal.add_page("/login", page("Sign in", "<p>Welcome</p>"));
+  portal.stop();
+  PortalApp app(portal);
+  WebKitWebView* view = app.web_view();
+  ASSERT_TRUE(wait_for_title(view, Unreachable)) << title_of(view);
+  portal.start();
+  // As the desktop reports it: the network went, and came back.
+  GNetworkMonitor* network = g_network_monitor_get_default();
+  g_signal_emit_by_name(network, "network-changed", FALSE);
+  EXPECT_FALSE(webkit_web_view_is_loading(view));
+  g_signal_emit_by_name(network, "network-changed", TRUE);
+  // Not on the backoff, which would wait for the main loop: the load started within the report.
+  EXPECT_TRUE(webkit_web_view_is_loading(view));
+  ASSERT_TRUE(wait_for_title(view, "Sign in")) << title_of(view);
+}
+
 TEST(LoadFailure, AnUntrustedCertificateIsShownAndNeverBypassedOrRetried) {
   TestPortal portal;
   portal.add_page("/login", page("Sign in", "<p>Welcome</p>"));
