@@ -160,6 +160,11 @@ LoadFailure load_failure(const GError* error) {
       case G_IO_ERROR_CONNECTION_CLOSED:
       case G_IO_ERROR_NOT_CONNECTED:
       case G_IO_ERROR_PARTIAL_INPUT: return LoadFailure::connection_lost;
+      // The network library's own cancel, not the user's or the rule's
+      // (WEBKIT_NETWORK_ERROR_CANCELLED): WebKitGTK 2.50 reports some
+      // refused certificates so, without "load-failed-with-tls-errors". The
+      // retry then meets the certificate again, and its own notice.
+      case G_IO_ERROR_CANCELLED: return LoadFailure::connection_lost;
       default: return LoadFailure::other;
     }
   }
