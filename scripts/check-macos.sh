@@ -13,7 +13,8 @@
 #   4. The APPLE build configures: it compiles every backend source and no
 #      GTK, makes the bundle with its icon, links no shared library from
 #      outside the system, checks after each link what the app loads and
-#      then signs it, and has only the unit tests. A package manager's
+#      then signs it, links the Network framework weakly (10.13 lacks it),
+#      and has only the unit tests. A package manager's
 #      shared ICU is refused by the configure.
 #   5. What the build runs after the link, run on stand-in Mach-O bundles:
 #      a library loaded from outside the bundle fails the build before
@@ -271,6 +272,12 @@ for entry in json.load(open(sys.argv[1])):
     echo "   after the link, the bundle is not checked for what it loads, then signed with $entitlements"
     faults=1
   fi
+  # The Network framework is newer than the oldest macOS the app runs on,
+  # which would not start it with the framework linked strongly.
+  if [[ $(app_link "$dir" LINK_LIBRARIES) != *"-weak_framework -Xlinker Network "* ]]; then
+    echo "   the app does not link the Network framework weakly, which macOS $minimum lacks"
+    faults=1
+  fi
   # Static libraries and frameworks only: the SDK's own shared libraries
   # (text stubs) are not among the stand-ins.
   shared=$(app_link "$dir" LINK_LIBRARIES | tr ' ' '\n' | grep -E '/[^/]+\.(dylib|tbd|so)(\.[0-9.]+)?$' | head -3 |
@@ -292,7 +299,7 @@ step "the APPLE build: every macOS backend source, no GTK, the bundle, its link 
 if apple_build_faults "$apple"; then
   echo "   ${#backend_sources[@]} backend sources, no GTK, $product.app with its icon, static libraries," \
     "checked and signed after the link"
-  # Self-test: a copy with a fault of each kind planted must show all six.
+  # Self-test: a copy with a fault of each kind planted must show all seven.
   broken=$work/apple-build-broken
   rm -rf "$broken" && cp -r "$apple" "$broken"
   python3 - "$broken/compile_commands.json" <<'PLANT'
@@ -306,10 +313,12 @@ PLANT
   # No check before signing, and a package manager's ICU in the link.
   sed -i -e '/^build .*icon\.icns:/d' -e 's| -P [^ ]*/bundle_dependencies.cmake | -P /dev/null |' \
     -e "\\|^build $bundle/Contents/MacOS/$product:|,/^\$/ s|^  LINK_LIBRARIES = .*|& /opt/homebrew/opt/icu4c/lib/libicuuc.77.dylib|" \
+    -e "\\|^build $bundle/Contents/MacOS/$product:|,/^\$/ s|-Xlinker -weak_framework -Xlinker Network|-framework Network|" \
     "$broken/build.ninja"
   echo 'add_test(linux_only "true")' >>"$broken/CTestTestfile.cmake"
   faults=$(apple_build_faults "$broken") && faults=
   if told_apart "$faults" "exactly the .mm files" "GTK or WebKitGTK" "icon.icns" "checked for what it loads" \
+    "the Network framework weakly" \
     "shared libraries from outside the system: /opt/homebrew/opt/icu4c/lib/libicuuc.77.dylib" "unit tests only"; then
     echo "   planted faults told apart, Homebrew's ICU dylib in the link among them"
   else

@@ -30,7 +30,7 @@ main() {
 
 sanitizers() {
   cmake -S . -B "build-asan$suffix" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_SANITIZE=ON \
-    -DKESTROVA_BUILD_BENCHMARKS=OFF -DKESTROVA_BUILD_E2E=OFF
+    -DKESTROVA_BUILD_BENCHMARKS=OFF -DKESTROVA_BUILD_E2E=OFF -DKESTROVA_BUILD_DEMO=OFF
   cmake --build "build-asan$suffix" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     ctest --test-dir "build-asan$suffix" --output-on-failure -j "$jobs" -L unit
@@ -39,7 +39,7 @@ sanitizers() {
 fuzz() {
   CC=clang CXX=clang++ cmake -S . -B "build-fuzz$suffix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
     -DKESTROVA_BUILD_FUZZERS=ON -DKESTROVA_BUILD_TESTS=OFF -DKESTROVA_BUILD_BENCHMARKS=OFF \
-    -DKESTROVA_WARNINGS_AS_ERRORS=ON
+    -DKESTROVA_BUILD_DEMO=OFF -DKESTROVA_WARNINGS_AS_ERRORS=ON
   cmake --build "build-fuzz$suffix" -j "$jobs" --target fuzzers
   ctest --test-dir "build-fuzz$suffix" --output-on-failure -j "$jobs" -L fuzz
 }

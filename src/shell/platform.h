@@ -5,7 +5,7 @@
 // A backend provides:
 //  - start_backend (app/app_state.h), which makes the event loop, the web
 //    engine's context and the menu bar and sets AppState::platform;
-//  - on_main_thread, below;
+//  - on_main_thread and start_timer, below;
 //  - a Platform, and a NativeWindow and NativeWebView for each window and its
 //    web view, made by Platform::make_window.
 // A backend calls:
@@ -18,6 +18,7 @@
 //    shell's URL schemes, which it finishes through a SchemeTask.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -101,6 +102,18 @@ struct WindowInfo {
 // used: at once when called there, else soon from the event loop. Safe from
 // any thread.
 void on_main_thread(std::function<void()> task);
+
+// A task waiting for its time, which never runs once this is gone. Main
+// thread only.
+class Timer {
+ public:
+  virtual ~Timer() = default;
+};
+
+// Backend: runs `task` once on the main thread when `delay` has passed,
+// unless the Timer is dropped first; dropping it while the task runs is
+// safe. Main thread only.
+[[nodiscard]] std::unique_ptr<Timer> start_timer(std::chrono::milliseconds delay, std::function<void()> task);
 
 // The editing commands of the Edit menu, run in a web view.
 enum class EditingCommand { undo, redo, cut, copy, paste, select_all };

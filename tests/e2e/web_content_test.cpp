@@ -420,12 +420,7 @@ bool kill_web_processes() {
 
 // The lines of `output` the app wrote about web processes.
 std::vector<std::string> web_process_lines(const std::string& output) {
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  for (std::string line; std::getline(in, line);) {
-    if (line.starts_with("kestrova: the web process")) lines.push_back(line);
-  }
-  return lines;
+  return lines_starting_with(output, "kestrova: the web process");
 }
 
 TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWithTheWayBack) {

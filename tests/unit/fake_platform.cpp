@@ -22,6 +22,28 @@ PostedTasks& posted() {
   return tasks;
 }
 
+struct PendingTimer {
+  std::chrono::milliseconds delay;
+  std::function<void()> task;
+};
+
+// Shared with each timer's handle, which takes its entry out when dropped.
+std::vector<std::shared_ptr<PendingTimer>>& timers() {
+  static std::vector<std::shared_ptr<PendingTimer>> pending;
+  return pending;
+}
+
+class FakeTimer final : public Timer {
+ public:
+  explicit FakeTimer(std::weak_ptr<PendingTimer> entry) : entry_(std::move(entry)) {}
+  ~FakeTimer() override {
+    if (const auto entry = entry_.lock()) std::erase(timers(), entry);
+  }
+
+ private:
+  std::weak_ptr<PendingTimer> entry_;
+};
+
 std::string edit_name(EditingCommand command) {
   switch (command) {
     case EditingCommand::undo: return "undo";
@@ -49,6 +71,28 @@ void run_posted_tasks() {
     tasks.swap(posted().tasks);
   }
   for (auto& task : tasks) task();
+}
+
+std::unique_ptr<Timer> start_timer(std::chrono::milliseconds delay, std::function<void()> task) {
+  auto entry = std::make_shared<PendingTimer>(PendingTimer{delay, std::move(task)});
+  timers().push_back(entry);
+  return std::make_unique<FakeTimer>(entry);
+}
+
+std::vector<std::chrono::milliseconds> pending_timers() {
+  std::vector<std::chrono::milliseconds> delays;
+  for (const auto& timer : timers()) delays.push_back(timer->delay);
+  return delays;
+}
+
+bool run_first_timer() {
+  if (timers().empty()) return false;
+  // Out of the list first, as a toolkit's timer is once it fires.
+  const auto timer = timers().front();
+  timers().erase(timers().begin());
+  auto task = std::move(timer->task);
+  task();
+  return true;
 }
 
 Status start_backend(AppHandle& app) {

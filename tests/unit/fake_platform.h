@@ -5,6 +5,7 @@
 // for run_posted_tasks.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -96,5 +97,11 @@ FakeWebView& fake_web_view(const AppHandle& app, std::string_view label);
 
 // Runs the tasks other threads posted to the main thread.
 void run_posted_tasks();
+
+// The delays of the timers started and not yet run or dropped, in the
+// order they were started.
+std::vector<std::chrono::milliseconds> pending_timers();
+// Runs the first of them, as its time has come; false when there is none.
+bool run_first_timer();
 
 }  // namespace kestrova::shell

@@ -137,7 +137,7 @@ TEST_F(WebViewTest, PageLoadsAreToldToTheHookAndANewPageDropsTheOldPagesListener
   EXPECT_EQ(events.listener_count(), 0u);
   view_->page_finished("https://portal.example/one");
   view_->page_committed("https://portal.example/archive.zip");
-  view_->page_failed();
+  EXPECT_FALSE(view_->page_failed(LoadFailure::other, "https://portal.example/archive.zip", "interrupted"));
   view_->page_finished("https://portal.example/archive.zip");
   view_->page_committed("not a URL");
   EXPECT_THAT(told, ElementsAre("main started https://portal.example/one", "main finished https://portal.example/one",
@@ -190,6 +190,94 @@ TEST_F(WebViewTest, APageTheEngineCannotLoadAgainIsReportedAndLeavesTheReloadsUn
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
             "kestrova: the web process of the page crashed; it ended too often, and the notice could not be shown: "
             "the engine refuses " + std::string(Portal) + "\n");
+}
+
+TEST_F(WebViewTest, AFailedLoadShowsTheNoticeAskedOfTheRuleAndTriesAgainOnTheBackoffAndOnTheNetworksReturn) {
+  using std::chrono::seconds;
+  auto& log = fake_platform(handle()).log;
+  const std::string visit = "https://portal.example/visit";
+  view_->page_committed(std::string(Portal));
+  view_->network_changed(true);
+  log.clear();
+  asked_.clear();
+  ::testing::internal::CaptureStderr();
+
+  // The notice, once the rule allows its address; the engine shows nothing of its own.
+  EXPECT_TRUE(view_->page_failed(LoadFailure::refused, visit, "Connection refused"));
+  EXPECT_THAT(asked_, ElementsAre(visit));
+  EXPECT_THAT(log, ElementsAre("html main " + visit));
+  EXPECT_THAT(pending_timers(), ElementsAre(seconds(2)));
+  view_->page_committed(visit);
+
+  // Its time comes: the page is loaded again (the engine asks the rule), and fails again.
+  ASSERT_TRUE(run_first_timer());
+  EXPECT_THAT(log, ElementsAre("html main " + visit, "load main " + visit));
+  EXPECT_TRUE(view_->page_failed(LoadFailure::refused, visit, "Connection refused"));
+  EXPECT_THAT(pending_timers(), ElementsAre(seconds(4)));
+  EXPECT_EQ(log.size(), 2u) << "the notice is kept as it is";
+
+  // The network goes and comes back: at once, and the backoff waits for that load's outcome.
+  view_->network_changed(false);
+  EXPECT_EQ(log.size(), 2u);
+  view_->network_changed(true);
+  EXPECT_EQ(log.back(), "load main " + visit);
+  EXPECT_THAT(pending_timers(), IsEmpty());
+  EXPECT_TRUE(view_->page_failed(LoadFailure::refused, visit, "Connection refused"));
+  EXPECT_THAT(pending_timers(), ElementsAre(seconds(8)));
+
+  // The page comes: nothing more is tried.
+  view_->page_committed(visit);
+  EXPECT_THAT(pending_timers(), IsEmpty());
+  view_->network_changed(false);
+  view_->network_changed(true);
+  EXPECT_EQ(log.size(), 3u);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "kestrova: a page could not be loaded: the connection was refused (Connection refused); the window shows "
+            "a notice and tries again by itself\n");
+}
+
+TEST_F(WebViewTest, ACertificateNoticeIsNeverRetriedAndOtherFailuresAreTheEngines) {
+  auto& log = fake_platform(handle()).log;
+  const std::string visit = "https://portal.example/visit";
+  log.clear();
+  view_->network_changed(false);
+  EXPECT_TRUE(view_->page_failed(LoadFailure::certificate, visit, "unknown authority"));
+  view_->page_committed(visit);
+  view_->network_changed(true);
+  EXPECT_THAT(pending_timers(), IsEmpty());
+  EXPECT_FALSE(view_->page_failed(LoadFailure::other, visit, "cancelled"));
+  EXPECT_THAT(log, ElementsAre("html main " + visit));
+}
+
+TEST_F(WebViewTest, ANoticeTheRuleOrTheEngineRefusesLeavesTheFailureToTheEngineWithALine) {
+  auto& log = fake_platform(handle()).log;
+  ::testing::internal::CaptureStderr();
+  // Not a page of the portal: the start page's notice, which the engine refuses here.
+  asked_.clear();
+  fake_web_view(handle(), "main").refused = {std::string(Portal)};
+  EXPECT_FALSE(view_->page_failed(LoadFailure::timed_out, "https://elsewhere.example/", ""));
+  EXPECT_THAT(asked_, ElementsAre(std::string(Portal)));
+  // With its window gone, the web view has no rule that allows anything.
+  fake_window(handle(), "main").close();
+  log.clear();
+  EXPECT_FALSE(view_->page_failed(LoadFailure::timed_out, "https://portal.example/visit", ""));
+  EXPECT_THAT(log, IsEmpty());
+  EXPECT_THAT(pending_timers(), IsEmpty());
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "kestrova: a page could not be loaded: the host did not answer in time; the notice could not be shown: "
+            "the engine refuses " +
+                std::string(Portal) +
+                "\n"
+                "kestrova: a page could not be loaded: the host did not answer in time; the notice could not be shown: "
+                "the window's navigation rule refuses https://portal.example/visit\n");
+}
+
+TEST_F(WebViewTest, ARetryDueAfterTheWebViewWentDoesNothing) {
+  ASSERT_TRUE(view_->page_failed(LoadFailure::refused, std::string(Portal), ""));
+  view_->page_committed(std::string(Portal));
+  close_window();
+  EXPECT_THAT(pending_timers(), IsEmpty()) << "the timer goes with its web view";
+  EXPECT_FALSE(run_first_timer());
 }
 
 TEST_F(WebViewTest, ScriptsHandedOverBeforeTheFirstPageRunInItInOrder) {

@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/bridge/bridge_names.h"
@@ -148,9 +150,81 @@ void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
   if (event == WEBKIT_LOAD_FINISHED) shell_of(web_view).page_finished(uri_of(web_view));
 }
 
-gboolean on_load_failed(WebKitWebView* web_view, WebKitLoadEvent, gchar*, GError*, gpointer) {
-  shell_of(web_view).page_failed();
-  return FALSE;  // the engine's own failure handling
+// WebKitGTK hands on the network library's errors in their own domains.
+LoadFailure load_failure(const GError* error) {
+  if (error->domain == G_IO_ERROR) {
+    switch (error->code) {
+      case G_IO_ERROR_CONNECTION_REFUSED: return LoadFailure::refused;
+      case G_IO_ERROR_HOST_UNREACHABLE:
+      case G_IO_ERROR_NETWORK_UNREACHABLE: return LoadFailure::unreachable;
+      case G_IO_ERROR_HOST_NOT_FOUND: return LoadFailure::name_not_resolved;
+      case G_IO_ERROR_TIMED_OUT: return LoadFailure::timed_out;
+      case G_IO_ERROR_CONNECTION_CLOSED:
+      case G_IO_ERROR_NOT_CONNECTED:
+      case G_IO_ERROR_PARTIAL_INPUT: return LoadFailure::connection_lost;
+      // The network library's own cancel, not the user's or the rule's
+      // (WEBKIT_NETWORK_ERROR_CANCELLED): WebKitGTK 2.50 reports some
+      // refused certificates so, without "load-failed-with-tls-errors". The
+      // retry then meets the certificate again, and its own notice.
+      case G_IO_ERROR_CANCELLED: return LoadFailure::connection_lost;
+      default: return LoadFailure::other;
+    }
+  }
+  if (error->domain == G_RESOLVER_ERROR) {
+    return error->code == G_RESOLVER_ERROR_INTERNAL ? LoadFailure::other : LoadFailure::name_not_resolved;
+  }
+  if (error->domain == G_TLS_ERROR) {
+    switch (error->code) {
+      case G_TLS_ERROR_MISC:
+      case G_TLS_ERROR_NOT_TLS:
+      case G_TLS_ERROR_HANDSHAKE:
+      case G_TLS_ERROR_EOF:
+      case G_TLS_ERROR_INAPPROPRIATE_FALLBACK: return LoadFailure::tls_handshake;
+      case G_TLS_ERROR_BAD_CERTIFICATE: return LoadFailure::certificate;
+      default: return LoadFailure::other;
+    }
+  }
+  return LoadFailure::other;
+}
+
+// Main frame only; TRUE when the shell's notice stands in for the engine's page.
+gboolean on_load_failed(WebKitWebView* web_view, WebKitLoadEvent, gchar* failing_uri, GError* error, gpointer) {
+  return shell_of(web_view).page_failed(load_failure(error), failing_uri ? failing_uri : "", error->message) ? TRUE
+                                                                                                            : FALSE;
+}
+
+// What the engine found wrong with a certificate, for the line on standard error.
+std::string certificate_faults(GTlsCertificateFlags errors) {
+  static constexpr std::pair<GTlsCertificateFlags, std::string_view> Faults[] = {
+      {G_TLS_CERTIFICATE_UNKNOWN_CA, "its issuer is not trusted"},
+      {G_TLS_CERTIFICATE_BAD_IDENTITY, "it is not the host's"},
+      {G_TLS_CERTIFICATE_NOT_ACTIVATED, "it is not valid yet"},
+      {G_TLS_CERTIFICATE_EXPIRED, "it has expired"},
+      {G_TLS_CERTIFICATE_REVOKED, "it was revoked"},
+      {G_TLS_CERTIFICATE_INSECURE, "its algorithm is insecure"},
+      {G_TLS_CERTIFICATE_GENERIC_ERROR, "it could not be checked"},
+  };
+  std::string faults;
+  for (const auto& [flag, fault] : Faults) {
+    if ((errors & flag) == 0) continue;
+    if (!faults.empty()) faults += ", ";
+    faults += fault;
+  }
+  return faults;
+}
+
+// The engine never bypasses the certificate (its policy fails the load);
+// FALSE leaves it to "load-failed".
+gboolean on_load_failed_with_tls_errors(WebKitWebView* web_view, gchar* failing_uri, GTlsCertificate*,
+                                        GTlsCertificateFlags errors, gpointer) {
+  return shell_of(web_view).page_failed(LoadFailure::certificate, failing_uri ? failing_uri : "",
+                                        certificate_faults(errors))
+             ? TRUE
+             : FALSE;
+}
+
+void on_network_changed(GNetworkMonitor*, gboolean available, gpointer web_view) {
+  shell_of(web_view).network_changed(available != FALSE);
 }
 
 ProcessEnd process_end(WebKitWebProcessTerminationReason reason) {
@@ -441,6 +515,10 @@ WebKitWebView* create_web_view(Backend& backend, GtkWindow* window, std::shared_
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
+  g_signal_connect(web_view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), nullptr);
+  GNetworkMonitor* network = g_network_monitor_get_default();
+  g_signal_connect_object(network, "network-changed", G_CALLBACK(on_network_changed), web_view, GConnectFlags{});
+  shell_of(web_view).network_changed(g_network_monitor_get_network_available(network) != FALSE);
   g_signal_connect(web_view, "web-process-terminated", G_CALLBACK(on_web_process_terminated), nullptr);
   g_signal_connect(web_view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), nullptr);

@@ -7,7 +7,7 @@
 
 // Every navigation the web view submits goes to the shell, except a
 // download, which is cancelled; every response is allowed, so one WebKit
-// cannot show ends as a failed load. A page whose content process ended
-// comes back as the shell decides.
+// cannot show ends as a failed load. A failed load, and a page whose
+// content process ended, come back as the shell decides.
 @interface KestrovaNavigationDelegate : NSObject <WKNavigationDelegate>
 @end

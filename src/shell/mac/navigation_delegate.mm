@@ -11,6 +11,38 @@ namespace {
 
 std::string url_of(WKWebView* web_view) { return kestrova::shell::mac::utf8([[web_view URL] absoluteString]); }
 
+// WebKit reports a load's failure with the URL loading system's codes.
+kestrova::shell::LoadFailure load_failure(NSError* error) {
+  using kestrova::shell::LoadFailure;
+  if (![[error domain] isEqualToString:NSURLErrorDomain]) return LoadFailure::other;
+  switch ([error code]) {
+    case NSURLErrorCannotConnectToHost: return LoadFailure::refused;
+    case NSURLErrorNotConnectedToInternet: return LoadFailure::unreachable;
+    case NSURLErrorCannotFindHost:
+    case NSURLErrorDNSLookupFailed: return LoadFailure::name_not_resolved;
+    case NSURLErrorTimedOut: return LoadFailure::timed_out;
+    case NSURLErrorNetworkConnectionLost: return LoadFailure::connection_lost;
+    case NSURLErrorSecureConnectionFailed: return LoadFailure::tls_handshake;
+    case NSURLErrorServerCertificateHasBadDate:
+    case NSURLErrorServerCertificateUntrusted:
+    case NSURLErrorServerCertificateHasUnknownRoot:
+    case NSURLErrorServerCertificateNotYetValid: return LoadFailure::certificate;
+    default: return LoadFailure::other;
+  }
+}
+
+// WKWebView shows nothing of its own for a failed load: the page before it
+// stays unless the shell shows its notice.
+void report_failure(WKWebView* web_view, NSError* error) {
+  const auto shell = kestrova::shell::mac::shell_web_view(web_view);
+  if (!shell) return;
+  id failing = [[error userInfo] objectForKey:NSURLErrorFailingURLErrorKey];
+  const std::string address = [failing isKindOfClass:[NSURL class]]
+                                  ? kestrova::shell::mac::utf8([static_cast<NSURL*>(failing) absoluteString])
+                                  : url_of(web_view);
+  shell->page_failed(load_failure(error), address, kestrova::shell::mac::utf8([error localizedDescription]));
+}
+
 }  // namespace
 
 @implementation KestrovaNavigationDelegate
@@ -52,13 +84,13 @@ std::string url_of(WKWebView* web_view) { return kestrova::shell::mac::utf8([[we
 }
 
 - (void)webView:(WKWebView*)webView didFailNavigation:(WKNavigation*)navigation withError:(NSError*)error {
-  if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) shell->page_failed();
+  report_failure(webView, error);
 }
 
 - (void)webView:(WKWebView*)webView
     didFailProvisionalNavigation:(WKNavigation*)navigation
                        withError:(NSError*)error {
-  if (const auto shell = kestrova::shell::mac::shell_web_view(webView)) shell->page_failed();
+  report_failure(webView, error);
 }
 
 // WebKit gives no reason; the shell reloads the page, or shows its notice

@@ -12,6 +12,7 @@
 #import "shell/mac/backend.h"
 #import "shell/mac/menu_bar.h"
 #import "shell/mac/navigation_delegate.h"
+#import "shell/mac/network_watch.h"
 #import "shell/mac/scheme_handler.h"
 #import "shell/mac/screen_coordinates.h"
 #import "shell/mac/script_message_handler.h"
@@ -170,6 +171,7 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
   // Held here: WebKit holds its delegates weakly.
   KestrovaNavigationDelegate* navigation_delegate_;
   KestrovaUIDelegate* ui_delegate_;
+  KestrovaNetworkWatch* network_watch_;
   kestrova::shell::WindowDragPress<NSEvent*> window_drag_press_;
 }
 
@@ -182,6 +184,10 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
     ui_delegate_ = [[KestrovaUIDelegate alloc] init];
     [self setNavigationDelegate:navigation_delegate_];
     [self setUIDelegate:ui_delegate_];
+    const std::weak_ptr<kestrova::shell::WebView> told = shell_;
+    network_watch_ = [[KestrovaNetworkWatch alloc] initWithHandler:^(BOOL available) {
+      if (const auto web_view = told.lock()) web_view->network_changed(available);
+    }];
   }
   return self;
 }

@@ -1,5 +1,7 @@
 #include "shell/web_view/content_process.h"
 
+#include "shell/web_view/recovery_page.h"
+
 namespace kestrova::shell {
 namespace {
 
@@ -21,21 +23,6 @@ std::string_view cause(ProcessEnd why) {
   return UnexplainedReport;
 }
 
-// `text` for a double-quoted attribute value or for element content.
-std::string html_escaped(std::string_view text) {
-  std::string out;
-  for (const char c : text) {
-    switch (c) {
-      case '&': out += "&amp;"; break;
-      case '<': out += "&lt;"; break;
-      case '>': out += "&gt;"; break;
-      case '"': out += "&quot;"; break;
-      default: out += c;
-    }
-  }
-  return out;
-}
-
 }  // namespace
 
 ProcessEndAnswer ContentProcessRecovery::ended(ProcessEnd why, std::string_view shown_url, Clock::time_point now) {
@@ -46,10 +33,8 @@ ProcessEndAnswer ContentProcessRecovery::ended(ProcessEnd why, std::string_view 
     return {.act = ProcessEndAnswer::Act::show_notice, .address = start_url_, .report = report.append(NoticeReport)};
   }
   reloads_.push_back(now);
-  const auto shown = core::parse_url(shown_url);
-  const bool own_site = shown && shown->host == start_url_.host && (shown->scheme == "https" || shown->scheme == "http");
   return {.act = ProcessEndAnswer::Act::reload,
-          .address = own_site ? *shown : start_url_,
+          .address = page_to_bring_back(shown_url, start_url_),
           .report = report.append(ReloadedReport)};
 }
 
@@ -64,15 +49,11 @@ std::string ContentProcessRecovery::not_shown(ProcessEnd why, const ProcessEndAn
 }
 
 std::string process_end_notice(const core::Url& way_back) {
-  return "<!doctype html><html lang=\"en\"><meta charset=\"utf-8\">"
-         "<meta http-equiv=\"Content-Security-Policy\" content=\"default-src 'none'; style-src 'unsafe-inline'\">"
-         "<title>The page stopped</title>"
-         "<style>body { font: 16px/1.5 system-ui, sans-serif; max-width: 34em; margin: 20vh auto; padding: 0 1em; }"
-         " @media (prefers-color-scheme: dark) { body { color: #eee; background: #222; } a { color: #9cf; } }</style>"
-         "<h1>The page stopped</h1>"
-         "<p>The page stopped working several times in a short while, so it was not loaded again.</p>"
-         "<p><a id=\"load-again\" href=\"" +
-         html_escaped(way_back.href()) + "\">Load the portal again</a></p>";
+  return notice_page({.title = "The page stopped",
+                      .sentence = "The page stopped working several times in a short while, so it was not loaded again.",
+                      .link_id = "load-again",
+                      .link = "Load the portal again"},
+                     way_back);
 }
 
 }  // namespace kestrova::shell

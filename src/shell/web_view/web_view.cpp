@@ -25,6 +25,7 @@ WebView::WebView(std::shared_ptr<WebViewHost> host, std::weak_ptr<BridgeHost> br
       label_(std::move(label)),
       window_origin_(assets::window_origin(start_url)),
       recovery_(start_url),
+      load_failures_(start_url),
       drops_(emitter(host_, label_)) {}
 
 std::vector<std::string> WebView::page_scripts() const {
@@ -42,6 +43,8 @@ bool WebView::navigation_allowed(std::string_view address) const {
 void WebView::page_committed(std::string_view url) {
   // A new page has none of the old page's listeners or pending answers.
   committed_url_ = url;
+  load_failures_.committed(url, std::exchange(notice_asked_, false));
+  if (!load_failures_.retry_due()) retry_timer_.reset();
   if (const auto bridge = bridge_.lock()) bridge->events().forget_page(label_);
   report_page_load(loads_.committed(), url);
   if (std::exchange(page_committed_once_, true)) return;
@@ -54,6 +57,44 @@ void WebView::run_script(std::string script) {
 }
 
 void WebView::page_finished(std::string_view url) { report_page_load(loads_.finished(), url); }
+
+bool WebView::page_failed(LoadFailure kind, std::string_view failing_url, std::string_view reason) {
+  loads_.failed();
+  const auto answer = load_failures_.failed(kind, failing_url, reason);
+  if (answer.act == LoadFailureAnswer::Act::engine_default || !native_) return false;
+  if (answer.act == LoadFailureAnswer::Act::show_notice) {
+    // The engine may show the notice without asking the window's rule
+    // (load_html): it is asked here, as for any page.
+    const std::string address = answer.address->href();
+    const Status shown = navigation_allowed(address) ? native_->load_html(answer.notice, *answer.address)
+                                                     : Error{"the window's navigation rule refuses " + address};
+    if (!shown) {
+      retry_timer_.reset();
+      core::report(load_failures_.not_shown(answer, shown.error().message));
+      return false;
+    }
+    notice_asked_ = true;
+  }
+  if (!answer.report.empty()) core::report(answer.report);
+  retry_timer_.reset();
+  if (answer.retry_after) {
+    retry_timer_ = start_timer(*answer.retry_after, [weak = weak_from_this()] {
+      if (const auto web_view = weak.lock()) web_view->try_again(web_view->load_failures_.retry_due());
+    });
+  }
+  return true;
+}
+
+void WebView::network_changed(bool available) { try_again(load_failures_.network_reported(available)); }
+
+void WebView::try_again(const std::optional<core::Url>& address) {
+  if (!address || !native_) return;
+  // The load's own failure, if it fails, sets the next retry.
+  retry_timer_.reset();
+  if (const Status loaded = native_->load(*address); !loaded) {
+    core::report("a page could not be loaded again: " + loaded.error().message);
+  }
+}
 
 void WebView::content_process_ended(ProcessEnd why) {
   const auto answer = recovery_.ended(why, committed_url_, ContentProcessRecovery::Clock::now());

@@ -18,6 +18,7 @@
 #include "shell/web_view/content_process.h"
 #include "shell/web_view/file_drop.h"
 #include "shell/web_view/key_routing.h"
+#include "shell/web_view/load_failure.h"
 #include "shell/web_view/side_button.h"
 #include "shell/web_view/web_content.h"
 #include "shell/web_view/web_view_host.h"
@@ -57,7 +58,14 @@ class WebView : public std::enable_shared_from_this<WebView> {
   void page_committed(std::string_view url);
   // The page finished loading; the hook hears `finished` unless it failed.
   void page_finished(std::string_view url);
-  void page_failed() { loads_.failed(); }
+  // The main frame's load of `failing_url` failed for `kind`, as the engine
+  // says in `reason`: the shell's notice in place of the page, and a retry by
+  // itself where one can help (LoadFailureRecovery), with one line on
+  // standard error for each kind. True when the shell shows its notice, so
+  // the engine is to show nothing of its own.
+  bool page_failed(LoadFailure kind, std::string_view failing_url, std::string_view reason);
+  // The desktop reports whether the network is available.
+  void network_changed(bool available);
 
   // The engine's process for the page ended: the page is loaded again, or
   // the notice shown when it keeps ending (ContentProcessRecovery), with
@@ -91,6 +99,8 @@ class WebView : public std::enable_shared_from_this<WebView> {
                                                                 std::shared_ptr<SchemeTask> task);
 
   void report_page_load(std::optional<PageLoadPhase> phase, std::string_view url);
+  // Loads the page a failure's notice stands for again, if there is one.
+  void try_again(const std::optional<core::Url>& address);
   // A script message judged as one from the page at `page_url`.
   void receive_message(const PostedMessage& message, std::string_view page_url);
   // Runs `script` in the page the web view shows when it is ready, from any
@@ -112,6 +122,10 @@ class WebView : public std::enable_shared_from_this<WebView> {
   // not always tell apart.
   MessageBudget message_budget_;
   ContentProcessRecovery recovery_;
+  LoadFailureRecovery load_failures_;
+  // The notice of a failed load was the last page the engine was asked to show.
+  bool notice_asked_ = false;
+  std::unique_ptr<Timer> retry_timer_;
   PointerButtons pointer_buttons_;
   FileDropRelay drops_;
   OfferedKeys offered_keys_;

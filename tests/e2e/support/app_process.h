@@ -7,6 +7,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "support/main_loop.h"
@@ -52,5 +53,9 @@ class AppProcess {
   std::optional<ExitStatus> status_;
   std::string stderr_path_;
 };
+
+// The lines of `output` (a process's standard error, say) that begin with
+// `prefix`, in order.
+std::vector<std::string> lines_starting_with(const std::string& output, std::string_view prefix);
 
 }  // namespace kestrova::testing

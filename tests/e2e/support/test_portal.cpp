@@ -64,10 +64,15 @@ TestPortal::TestPortal() {
   }
   server_ = soup_server_new("tls-certificate", certificate_, nullptr);
   soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
+  listen();
+}
+
+void TestPortal::listen() {
+  GError* error = nullptr;
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
-  GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
+  GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port_));
   if (!soup_server_listen(server_, address, SOUP_SERVER_LISTEN_HTTPS, &error)) {
-    ADD_FAILURE() << "test portal: " << error->message;
+    ADD_FAILURE() << "test portal on port " << port_ << ": " << error->message;
     g_error_free(error);
   }
   g_object_unref(address);
@@ -75,6 +80,14 @@ TestPortal::TestPortal() {
   GSList* uris = soup_server_get_uris(server_);
   if (uris) port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+}
+
+void TestPortal::stop() {
+  if (server_) soup_server_disconnect(server_);
+}
+
+void TestPortal::start() {
+  if (server_) listen();
 }
 
 TestPortal::~TestPortal() {

@@ -39,7 +39,15 @@ class TestPortal {
   // Lets the recorded requests go, for a portal that serves for a long time.
   void forget_requests() { requests_.clear(); }
 
+  // Goes away, as a portal that is down: every connection closes and a new
+  // one is refused.
+  void stop();
+  // Comes back on the same port.
+  void start();
+
  private:
+  // Listens on `port_`, any free port when it is 0.
+  void listen();
   static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                          gpointer self);
 
