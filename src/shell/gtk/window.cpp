@@ -38,26 +38,38 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 DisplayServer display_server(GdkDisplay* display);
 
-// The height of the bars a realized application window shows above its
-// child at `width`: its menu bar, unless the desktop shell shows the menu
-// bar instead.
-std::int32_t bars_height(GtkWindow* window, int width) {
-  struct Bars {
+// What a realized application window shows above its child at `width`
+// beside the child's own size.
+struct Bars {
+  // Its menu bar, unless the desktop shell shows the menu bar instead: part
+  // of the window's size.
+  std::int32_t menu_bar = 0;
+  // The title bar GTK draws itself where it decorates the window (client-side
+  // decorations, as on most Wayland desktops), outside the window's size.
+  std::int32_t title_bar = 0;
+};
+
+Bars bars_of(GtkWindow* window, int width) {
+  struct Search {
     int width;
-    int height = 0;
-  } bars{width};
+    Bars bars;
+  } search{width};
+  // Internal children too: the application window's menu bar and the title
+  // bar GTK made for client-side decorations are both the window's own.
   gtk_container_forall(
       GTK_CONTAINER(window),
       [](GtkWidget* child, gpointer data) {
-        auto& b = *static_cast<Bars*>(data);
-        if (!GTK_IS_MENU_BAR(child) || !gtk_widget_get_visible(child)) return;
+        auto& s = *static_cast<Search*>(data);
+        if (!gtk_widget_get_visible(child)) return;
+        const bool menu_bar = GTK_IS_MENU_BAR(child);
+        if (!menu_bar && !GTK_IS_HEADER_BAR(child)) return;
         int height = 0;
-        // What the application window allots its menu bar.
-        gtk_widget_get_preferred_height_for_width(child, b.width, &height, nullptr);
-        b.height += height;
+        // What the application window allots it.
+        gtk_widget_get_preferred_height_for_width(child, s.width, &height, nullptr);
+        (menu_bar ? s.bars.menu_bar : s.bars.title_bar) += height;
       },
-      &bars);
-  return bars.height;
+      &search);
+  return search.bars;
 }
 
 bool has_state(GtkWindow* window, GdkWindowState state) {
@@ -87,9 +99,10 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   gtk_window_set_icon_name(peer->window, app.settings().identifier.c_str());
   // The application window makes its menu bar when it is realized.
   gtk_widget_realize(GTK_WIDGET(peer->window));
+  const Bars bars = bars_of(peer->window, window_spec.inner_size.width);
   const WindowLayout layout =
-      window_layout({window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size},
-                    bars_height(peer->window, window_spec.inner_size.width), window_spec.centred,
+      window_layout({window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size}, bars.menu_bar,
+                    bars.title_bar, window_spec.centred,
                     new_window_screen(display_server(gtk_widget_get_display(GTK_WIDGET(peer->window))), monitors()));
   gtk_window_set_default_size(peer->window, layout.window.width, layout.window.height);
   if (layout.max_window) {
