@@ -115,6 +115,10 @@ NSWindow* open_window(const WindowSpec& window_spec, const std::vector<MonitorIn
   return window;
 }
 
+KestrovaContainerView* container_of(NSWindow* window) {
+  return static_cast<KestrovaContainerView*>([window contentView]);
+}
+
 std::int32_t window_scale(NSWindow* window) {
   return std::max<std::int32_t>(1, static_cast<std::int32_t>(std::lround([window backingScaleFactor])));
 }
@@ -149,8 +153,12 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   return peer;
 }
 
-// AppKit keeps no reference to a window's delegate, and may still message it.
-WindowPeer::~WindowPeer() { [window setDelegate:nil]; }
+// AppKit keeps no reference to a window's delegate, and may still message
+// it; a closed window may live on a moment, its notice must not.
+WindowPeer::~WindowPeer() {
+  [window setDelegate:nil];
+  [container_of(window) forgetNotice];
+}
 
 void WindowPeer::present() { [window makeKeyAndOrderFront:nil]; }
 
@@ -199,5 +207,9 @@ WindowInfo WindowPeer::info() const {
 // AppKit moves the window from the original mouse-down, which the web view
 // kept: the page's request comes after it.
 Status WindowPeer::start_dragging() { return [web_view dragWindow]; }
+
+void WindowPeer::show_notice(const WindowNotice& notice, std::function<void()> closed) {
+  [container_of(window) showNotice:notice closed:std::move(closed)];
+}
 
 }  // namespace kestrova::shell::mac

@@ -111,6 +111,8 @@ extern NSAppearanceName const NSAppearanceNameDarkAqua API_AVAILABLE(macos(10.14
 
 @interface NSView (KestrovaMacOS)
 - (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event API_AVAILABLE(macos(10.5));
+// Of the NSAccessibility protocol, which NSView adopts.
+- (void)setAccessibilityLabel:(NSString*)accessibilityLabel API_AVAILABLE(macos(10.10));
 @end
 
 extern NSString* const NSWindowDidEnterFullScreenNotification API_AVAILABLE(macos(10.7));
