@@ -56,32 +56,19 @@ void run_posted_tasks() {
   wait_until([&] { return ran; });
 }
 
-void find_info_bar(GtkWidget* widget, gpointer found) {
-  auto& bar = *static_cast<GtkInfoBar**>(found);
-  if (bar) return;
-  if (GTK_IS_INFO_BAR(widget)) {
-    bar = GTK_INFO_BAR(widget);
-  } else if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), find_info_bar, found);
-  }
-}
-
-void find_button(GtkWidget* widget, gpointer found) {
-  auto& button = *static_cast<GtkWidget**>(found);
-  if (button) return;
-  if (GTK_IS_BUTTON(widget) && gtk_widget_get_mapped(widget)) {
-    button = widget;
-  } else if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), find_button, found);
-  }
-}
-
-void find_labels(GtkWidget* widget, gpointer found) {
-  if (GTK_IS_LABEL(widget)) {
-    static_cast<std::vector<GtkLabel*>*>(found)->push_back(GTK_LABEL(widget));
-  } else if (GTK_IS_CONTAINER(widget)) {
-    gtk_container_forall(GTK_CONTAINER(widget), find_labels, found);
-  }
+// The widgets of `type` below `widget`, internal ones included, in order.
+std::vector<GtkWidget*> descendants(GtkWidget* widget, GType type) {
+  struct Search {
+    GType type;
+    std::vector<GtkWidget*> found;
+    static void visit(GtkWidget* child, gpointer data) {
+      auto& search = *static_cast<Search*>(data);
+      if (G_TYPE_CHECK_INSTANCE_TYPE(child, search.type)) search.found.push_back(child);
+      if (GTK_IS_CONTAINER(child)) gtk_container_forall(GTK_CONTAINER(child), visit, data);
+    }
+  } search{type, {}};
+  gtk_container_forall(GTK_CONTAINER(widget), Search::visit, &search);
+  return search.found;
 }
 
 // The portal window of the app in this process, with its links, handing
@@ -93,8 +80,9 @@ class HandOffNoticeTest : public ::testing::Test {
     app_.emplace(portal_, "/login", launcher);
     ASSERT_TRUE(app_->web_view());
     ASSERT_TRUE(wait_for_load(app_->web_view(), portal_.url("/login")));
-    find_info_bar(GTK_WIDGET(app_->window()), &bar_);
-    ASSERT_TRUE(bar_) << "the window has no notice bar";
+    const auto bars = descendants(GTK_WIDGET(app_->window()), GTK_TYPE_INFO_BAR);
+    ASSERT_EQ(bars.size(), 1u) << "the window has no notice bar";
+    bar_ = GTK_INFO_BAR(bars[0]);
     ASSERT_FALSE(shown()) << "a notice before any hand-off";
     // Each time it comes on screen, what it says.
     g_signal_connect(bar_, "show", G_CALLBACK(+[](GtkWidget*, HandOffNoticeTest* self) {
@@ -106,7 +94,9 @@ class HandOffNoticeTest : public ::testing::Test {
   bool shown() { return gtk_widget_get_mapped(GTK_WIDGET(bar_)); }
   std::vector<GtkLabel*> labels() {
     std::vector<GtkLabel*> found;
-    find_labels(gtk_info_bar_get_content_area(bar_), &found);
+    for (GtkWidget* label : descendants(gtk_info_bar_get_content_area(bar_), GTK_TYPE_LABEL)) {
+      found.push_back(GTK_LABEL(label));
+    }
     return found;
   }
   std::string text() { return labels().size() == 2 ? gtk_label_get_text(labels()[0]) : ""; }
@@ -137,7 +127,8 @@ class HandOffNoticeTest : public ::testing::Test {
     GtkWidget* page = GTK_WIDGET(view);
     ASSERT_TRUE(wait_until([&] {
       const int bar = shown() ? gtk_widget_get_allocated_height(GTK_WIDGET(bar_)) : 0;
-      return gtk_widget_get_allocated_height(page) + bar == gtk_widget_get_allocated_height(gtk_widget_get_parent(page));
+      const int room = gtk_widget_get_allocated_height(gtk_widget_get_parent(page));
+      return gtk_widget_get_allocated_height(page) + bar == room;
     }));
     ASSERT_TRUE(wait_for_condition(view, "innerHeight === " + std::to_string(gtk_widget_get_allocated_height(page))));
     ASSERT_TRUE(click_element(x11_, view, selector)) << selector;
@@ -158,7 +149,9 @@ class HandOffNoticeTest : public ::testing::Test {
   // The bar's close button, clicked as a user clicks it.
   void click_close_button() {
     GtkWidget* button = nullptr;
-    find_button(GTK_WIDGET(bar_), &button);
+    for (GtkWidget* shown_button : descendants(GTK_WIDGET(bar_), GTK_TYPE_BUTTON)) {
+      if (gtk_widget_get_mapped(shown_button)) button = shown_button;
+    }
     ASSERT_TRUE(button) << "no close button";
     GtkWidget* window = GTK_WIDGET(app_->window());
     int x = 0, y = 0;
