@@ -24,7 +24,6 @@ HandOffFailures::HandOffFailures(const shell::AppHandle& app, std::string label)
 
 opener::OpenDone HandOffFailures::operator()(std::string address) const {
   return [window = window_, address = std::move(address)](const Status& result) {
-    if (!window) return;
     auto notice = hand_off_notice(address, result);
     if (!notice) return;
     shell::on_main_thread([window, notice = std::move(*notice)] {

@@ -39,8 +39,6 @@ std::optional<shell::WindowNotice> hand_off_notice(std::string_view address, con
 // failure shows a new one. Copies share their state.
 class HandOffFailures {
  public:
-  // Tells no one.
-  HandOffFailures() = default;
   // For the window `label` of `app`, which it does not keep alive.
   HandOffFailures(const shell::AppHandle& app, std::string label);
 

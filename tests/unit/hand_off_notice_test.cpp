@@ -14,7 +14,6 @@
 namespace kestrova::app {
 namespace {
 
-using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 const Error LauncherFailed{"Launcher /usr/bin/xdg-open tel:+441234 failed with 4"};
@@ -118,16 +117,19 @@ TEST_F(HandOffFailuresTest, AResultFromTheLaunchersThreadShowsOnTheMainThread) {
   EXPECT_EQ(shown(), (std::vector<std::string>{"tel:1"}));
 }
 
-TEST_F(HandOffFailuresTest, NoWindowNoNoticeAndNoOneToldTellsNoOne) {
+TEST_F(HandOffFailuresTest, AWindowThatIsGoneShowsNothing) {
   const HandOffFailures elsewhere(handle(), "gone");
   elsewhere("tel:1")(LauncherFailed);
-  const HandOffFailures no_one;
-  no_one("tel:2")(LauncherFailed);
+  elsewhere("tel:2")(LauncherFailed);
   EXPECT_THAT(window().notices, IsEmpty());
   // The window that is there shows it.
   const HandOffFailures main(handle(), "main");
   main("tel:3")(LauncherFailed);
   EXPECT_EQ(shown(), (std::vector<std::string>{"tel:3"}));
+  // A result that comes after the application has ended finds no one.
+  const auto told = main("tel:4");
+  app_.reset();
+  told(LauncherFailed);
 }
 
 }  // namespace
