@@ -19,17 +19,21 @@ NavigationDecision decide_navigation(const core::Url& url, std::string_view port
   return {.allow = false};
 }
 
-NavigationPolicy::NavigationPolicy(std::string portal_host, const opener::ExternalOpener& opener)
-    : portal_host_(std::move(portal_host)), opener_(opener) {}
+NavigationPolicy::NavigationPolicy(std::string portal_host, const opener::ExternalOpener& opener,
+                                   HandOffReport report)
+    : portal_host_(std::move(portal_host)), opener_(opener), report_(std::move(report)) {}
 
 bool NavigationPolicy::operator()(const core::Url& url) const {
   const NavigationDecision decision = decide_navigation(url, portal_host_);
-  if (decision.hand_off) {
-    // The window stays where it is whether or not the desktop could open the
-    // URL, and the page has no one to be told of a failure.
-    opener_.open_url(*decision.hand_off, std::nullopt, [](const Status&) {});
-  }
+  if (decision.hand_off) opener_.open_url(*decision.hand_off, std::nullopt, told(*decision.hand_off));
   return decision.allow;
+}
+
+opener::OpenDone NavigationPolicy::told(std::string target) const {
+  // The window stays where it is whether or not the desktop could open the
+  // URL, and the page is told nothing: a failure is the user's to hear.
+  if (!report_) return [](const Status&) {};
+  return report_(std::move(target));
 }
 
 }  // namespace kestrova::app

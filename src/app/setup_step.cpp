@@ -1,5 +1,6 @@
 #include "app/setup_step.h"
 
+#include "app/hand_off_notice.h"
 #include "app/navigation_policy.h"
 #include "core/report.h"
 #include "opener/external_opener.h"
@@ -21,7 +22,8 @@ Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string
       .min_inner_size = PortalWindowMinimumSize,
       .max_inner_size = std::nullopt,
       .centred = true,
-      .on_navigation = NavigationPolicy(std::string(portal_host), *opener),
+      .on_navigation = NavigationPolicy(std::string(portal_host), *opener,
+                                        HandOffFailures(app, std::string(PortalWindowLabel))),
   });
 }
 

@@ -16,7 +16,8 @@ inline constexpr shell::Size PortalWindowMinimumSize{960, 640};
 
 // Parses `login_url` (stopping start-up with "valid portal URL: <reason>"
 // when it does not parse) and creates the centred portal window on it, whose
-// navigations the navigation policy for `portal_host` decides.
+// navigations the navigation policy for `portal_host` decides, and which
+// tells of the links the desktop could not open (HandOffFailures).
 Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string_view portal_host);
 
 }  // namespace kestrova::app

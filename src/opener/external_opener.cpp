@@ -27,6 +27,13 @@ namespace {
 
 std::string os_error_text(int error) { return std::system_category().message(error); }
 
+// How the failures begin where the launcher did not run or failed: one home
+// for the words, which launcher_failed tells apart.
+constexpr std::string_view NotPrepared = "could not prepare to start ";
+constexpr std::string_view NotStarted = "could not start ";
+constexpr std::string_view NoWaitingThread = "no thread to wait for ";
+constexpr std::string_view LauncherFailure = "Launcher ";
+
 // Owners of the posix_spawn attribute objects, so every exit path frees them.
 class SpawnActions {
  public:
@@ -112,10 +119,10 @@ Result<pid_t> start(const std::vector<std::string>& command) {
   SpawnActions actions;
   SpawnAttributes attributes;
   if (const int error = prepare_file_actions(actions)) {
-    return Error{"could not prepare to start " + program + ": " + os_error_text(error)};
+    return Error{std::string(NotPrepared) + program + ": " + os_error_text(error)};
   }
   if (const int error = prepare_attributes(attributes)) {
-    return Error{"could not prepare to start " + program + ": " + os_error_text(error)};
+    return Error{std::string(NotPrepared) + program + ": " + os_error_text(error)};
   }
 
   // posix_spawn takes non-const strings but does not change them.
@@ -124,7 +131,7 @@ Result<pid_t> start(const std::vector<std::string>& command) {
   argv.push_back(nullptr);
   pid_t pid = 0;
   if (const int error = posix_spawn(&pid, program.c_str(), actions.get(), attributes.get(), argv.data(), environ)) {
-    return Error{"could not start " + program + ": " + os_error_text(error)};
+    return Error{std::string(NotStarted) + program + ": " + os_error_text(error)};
   }
   return pid;
 }
@@ -138,7 +145,7 @@ Status wait_for(pid_t pid, const std::vector<std::string>& command) {
     }
   }
   if (WIFEXITED(status) && WEXITSTATUS(status) == 0) return Ok{};
-  return Error{"Launcher " + command_line(command) + " failed with " + describe_wait_status(status)};
+  return Error{std::string(LauncherFailure) + command_line(command) + " failed with " + describe_wait_status(status)};
 }
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
@@ -172,6 +179,14 @@ Result<std::vector<std::string>> launch_command(LauncherStyle style, std::string
   return command;
 }
 
+bool launcher_failed(const Error& error) {
+  const std::string_view message = error.message;
+  for (const std::string_view start : {NotPrepared, NotStarted, NoWaitingThread, LauncherFailure}) {
+    if (message.starts_with(start)) return true;
+  }
+  return false;
+}
+
 struct ExternalOpener::State {
   explicit State(HandOffGate::Limits limits) : gate(limits) {}
 
@@ -198,7 +213,7 @@ void ExternalOpener::launch(const std::shared_ptr<State>& state, std::vector<std
   try {
     std::thread(std::move(wait)).detach();
   } catch (const std::system_error& error) {
-    done(Error{"no thread to wait for " + command.front() + ": " + error.what()});
+    done(Error{std::string(NoWaitingThread) + command.front() + ": " + error.what()});
     return ended(state);
   }
   auto pid = start(command);

@@ -49,6 +49,13 @@ using OpenDone = std::function<void(Status)>;
 // Why a hand-off was let go: too many were asked for at once.
 inline constexpr std::string_view TooManyHandOffs = "too many hand-offs at once";
 
+// Whether a failure open_url told means that the desktop could not open the
+// target: its launcher could not be started, or ended other than with
+// status 0. Not for a target refused before anything ran, a hand-off let go
+// (TooManyHandOffs), nor a launcher whose end could not be waited for, which
+// may have opened it.
+bool launcher_failed(const Error& error);
+
 // Runs one program per request, within the bounds of a HandOffGate, and
 // waits for it away from the caller's thread; the caller's thread never
 // waits for a launcher. May serve several threads at once.

@@ -118,6 +118,21 @@ class Timer {
 // The editing commands of the Edit menu, run in a web view.
 enum class EditingCommand { undo, redo, cut, copy, paste, select_all };
 
+// A short notice a window shows above its web view, in the system's own
+// words.
+struct WindowNotice {
+  std::string text;
+  // Shown after the text as text the user can select and copy (an address).
+  std::string detail;
+  // It closes by itself once this has passed, unless the user closed it.
+  std::chrono::milliseconds close_after{0};
+  friend bool operator==(const WindowNotice&, const WindowNotice&) = default;
+};
+
+// What a notice's close button is called, for a toolkit that names none of
+// its own.
+inline constexpr std::string_view NoticeCloseName = "Close";
+
 // One window as the backend made it. Main thread only.
 class NativeWindow {
  public:
@@ -138,6 +153,10 @@ class NativeWindow {
   virtual WindowInfo info() const = 0;
   // Moves the window with the pointer, as a drag of its title bar does.
   virtual Status start_dragging() = 0;
+  // Shows `notice` above the web view, with a button that closes it, until
+  // the user closes it or its time has passed; then tells `closed`, once,
+  // unless the window went first. A notice shown before is closed first.
+  virtual void show_notice(const WindowNotice& notice, std::function<void()> closed) = 0;
 };
 
 using PrintDone = std::function<void(Status)>;

@@ -48,12 +48,14 @@ constexpr const char* PageSize = "[innerWidth, innerHeight, devicePixelRatio]";
 struct Session {
   bool wayland = false;
   int scale = 1;
+  // A screen lower than the window's start size.
+  bool laptop_screen = false;
 };
 
 Session session() {
   const char* display = std::getenv("KESTROVA_TEST_DISPLAY");
   const std::string kind = display ? display : "x11";
-  return {kind.starts_with("wayland"), kind.ends_with("-hidpi") ? 2 : 1};
+  return {kind.starts_with("wayland"), kind.ends_with("-hidpi") ? 2 : 1, kind.ends_with("-1366x768")};
 }
 
 GdkMonitor* primary_monitor() {
@@ -65,6 +67,21 @@ GdkMonitor* primary_monitor() {
 int menu_bar_height(GtkWindow* window) {
   GtkWidget* menu_bar = menu_bar_of(window);
   return menu_bar ? gtk_widget_get_allocated_height(menu_bar) : 0;
+}
+
+// The title bar GTK draws where it decorates the window itself (on Wayland
+// here), which the window's own size leaves out.
+int title_bar_height(GtkWindow* window) {
+  int height = 0;
+  gtk_container_forall(
+      GTK_CONTAINER(window),
+      [](GtkWidget* child, gpointer found) {
+        if (GTK_IS_HEADER_BAR(child) && gtk_widget_get_visible(child)) {
+          *static_cast<int*>(found) += gtk_widget_get_allocated_height(child);
+        }
+      },
+      &height);
+  return height;
 }
 
 // The portal window on a page of the test portal, with the keyboard focus
@@ -141,6 +158,29 @@ TEST_F(PortalWindowTest, ThePageGetsTheWholeInnerSizeAndTheWindowQueriesSayIt) {
                 ".request('plugin:' + c)))");
   const json inner = {{"width", InnerWidth * scale}, {"height", InnerHeight * scale}};
   EXPECT_EQ(answers, (json{inner, scale, inner}));
+}
+
+TEST_F(PortalWindowTest, StartsAtItsSizeOrAsHighAsTheWorkAreaHoldsIt) {
+  WebKitWebView* view = open("<p>Hello</p>");
+  ASSERT_TRUE(view);
+  GdkRectangle area;
+  gdk_monitor_get_workarea(primary_monitor(), &area);
+  const int bars = menu_bar_height(window()) + title_bar_height(window());
+  // On a large screen the start size; on a laptop's the work area's height,
+  // less the bars above the page.
+  const json expected = session().laptop_screen ? json{InnerWidth, area.height - bars} : json{InnerWidth, InnerHeight};
+  EXPECT_EQ(page_value(view, "[innerWidth, innerHeight]"), expected) << "on a work area of " << area.width << "x"
+                                                                      << area.height << ", bars of " << bars;
+  if (!session().wayland) {
+    // The whole window is on the work area.
+    GtkWidget* widget = GTK_WIDGET(window());
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(widget), &x, &y);
+    EXPECT_GE(x, area.x);
+    EXPECT_GE(y, area.y);
+    EXPECT_LE(x + gtk_widget_get_allocated_width(widget), area.x + area.width);
+    EXPECT_LE(y + gtk_widget_get_allocated_height(widget), area.y + area.height);
+  }
 }
 
 TEST_F(PortalWindowTest, ThePageNeverGetsLessThanTheMinimumInnerSize) {
@@ -223,6 +263,7 @@ TEST_F(PortalWindowTest, FullScreenAndZoomGiveThePageMoreRoomAndTakeItBack) {
   EXPECT_TRUE(wait_until([&] { return !has_state(window(), GDK_WINDOW_STATE_MAXIMIZED); }));
   EXPECT_TRUE(wait_for_condition(view, back_to_start)) << page_value(view, PageSize);
 }
+
 
 // The app's object path on the bus, made from its identifier as GApplication makes it.
 std::string bus_path() {

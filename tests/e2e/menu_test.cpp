@@ -1,7 +1,9 @@
 // The menu bar in the portal window: what it shows, its shortcuts on a real
-// page with real keys, the window commands and the About dialog.
+// page with real keys, the window commands and the About dialog; and the
+// engine's context menu in the page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <string>
@@ -252,6 +254,93 @@ TEST(AboutItem, ShowsOneDialogWithNameAndVersionOnly) {
 
   gtk_dialog_response(GTK_DIALOG(dialog), GTK_RESPONSE_DELETE_EVENT);
   EXPECT_TRUE(wait_until([] { return open_about_dialog() == nullptr; }));
+}
+
+// The context menu on screen, or nullptr.
+GtkWidget* shown_context_menu() {
+  GtkWidget* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* l = toplevels; l; l = l->next) {
+    GtkWidget* child = GTK_IS_BIN(l->data) ? gtk_bin_get_child(GTK_BIN(l->data)) : nullptr;
+    if (gtk_widget_get_mapped(GTK_WIDGET(l->data)) && child && GTK_IS_MENU(child)) found = child;
+  }
+  g_list_free(toplevels);
+  return found;
+}
+
+std::vector<Shown> shown_items(GtkWidget* menu) {
+  std::vector<Shown> items;
+  for (GtkWidget* item : children_of(menu)) {
+    if (gtk_widget_get_visible(item)) items.push_back(shown(item));
+  }
+  return items;
+}
+
+// The engine's context menu, as the accessibility tree presents it, of a
+// link, an image, a linked image, the page and a text field with a word
+// spelt wrong: no item that would open a window or save a file, and every
+// other item, spelling included.
+TEST(ContextMenu, OffersNoNewWindowAndNoDownloadAndKeepsTheRest) {
+  const struct {
+    const char* selector;
+    // A text field's menu starts with the spelling's guesses for its word,
+    // which depend on the dictionary: at least one, then these.
+    bool guesses_first;
+    std::vector<Shown> items;
+  } cases[] = {
+      {"#link", false, {{"Open Link", ""}, {"Copy Link Location", ""}}},
+      {"#image", false, {{"Copy Image", ""}, {"Copy Image Address", ""}}},
+      {"#linked img",
+       false,
+       {{"Open Link", ""}, {"Copy Link Location", ""}, {"-", ""}, {"Copy Image", ""}, {"Copy Image Address", ""}}},
+      {"#text", false, {{"Back", ""}, {"Forward", ""}, {"Stop", ""}, {"Reload", ""}}},
+      {"#field",
+       true,
+       {{"-", ""},
+        {"Ignore Spelling", ""},
+        {"Learn Spelling", ""},
+        {"-", ""},
+        {"Cut", ""},
+        {"Copy", ""},
+        {"Paste", ""},
+        {"Delete", ""},
+        {"-", ""},
+        {"Select All", ""},
+        {"Insert Emoji", ""},
+        {"-", ""},
+        {"Insert Unicode Control Character", ""}}},
+  };
+  TestPortal portal;
+  portal.add_page("/image.svg",
+                  "<svg xmlns='http://www.w3.org/2000/svg' width='120' height='80'>"
+                  "<rect width='120' height='80' fill='teal'/></svg>",
+                  "image/svg+xml");
+  portal.add_page("/login",
+                  "<!doctype html><title>Menus</title><style>a, img, p, input { display: block; margin: 10px }</style>"
+                  "<a id=link href='/other'>Another page</a><img id=image src='/image.svg'>"
+                  "<a id=linked href='/other'><img src='/image.svg'></a><p id=text>Some text</p>"
+                  "<input id=field value='recieve' spellcheck=true>");
+  PortalApp app(portal);
+  ASSERT_TRUE(app.web_view());
+  ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
+  // Spelling is checked in a field the user is in.
+  ASSERT_TRUE(evaluate_json(app.web_view(), "field.focus()"));
+  X11Client x11;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.selector);
+    ASSERT_TRUE(click_element(x11, app.web_view(), c.selector, 3));
+    GtkWidget* menu = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (menu = shown_context_menu()) != nullptr; }));
+    std::vector<Shown> items = shown_items(menu);
+    if (c.guesses_first) {
+      const auto first_separator = std::find(items.begin(), items.end(), Shown{"-", ""});
+      EXPECT_NE(first_separator, items.begin()) << "no spelling guesses";
+      items.erase(items.begin(), first_separator);
+    }
+    EXPECT_EQ(items, c.items);
+    gtk_menu_shell_cancel(GTK_MENU_SHELL(menu));
+    ASSERT_TRUE(wait_until([] { return shown_context_menu() == nullptr; }));
+  }
 }
 
 TEST(WindowCommands, ChangeTheWindowStateAndBack) {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs a test program with a display, a session bus and a home of its own,
-# so tests neither see nor touch the machine's: a fresh display of 1920x1080
-# pixels (no window manager), a private D-Bus session, empty XDG folders.
+# so tests neither see nor touch the machine's: a fresh display (1920x1080
+# pixels unless asked otherwise, no window manager), a private D-Bus session,
+# empty XDG folders.
 #
 # KESTROVA_TEST_DISPLAY chooses the display, and stays set for the tests:
 #   x11      an Xvfb screen (the default)
@@ -10,14 +11,18 @@
 #   x11-hidpi, wayland-hidpi
 #            the same with 2880x1800 pixels at scale 2 (GDK_SCALE on X11, the
 #            output's scale on Wayland): 1440x900 logical pixels
+#   x11-1366x768, wayland-1366x768
+#            a laptop's screen of 1366x768 pixels at scale 1, lower than the
+#            portal window's start size
 set -euo pipefail
 
 export KESTROVA_TEST_DISPLAY=${KESTROVA_TEST_DISPLAY:-x11}
 case $KESTROVA_TEST_DISPLAY in
   x11 | wayland) scale=1 width=1920 height=1080 ;;
   x11-hidpi | wayland-hidpi) scale=2 width=2880 height=1800 ;;
+  x11-1366x768 | wayland-1366x768) scale=1 width=1366 height=768 ;;
   *)
-    echo "KESTROVA_TEST_DISPLAY must be x11, wayland, x11-hidpi or wayland-hidpi" >&2
+    echo "KESTROVA_TEST_DISPLAY must be x11, wayland, x11-hidpi, wayland-hidpi, x11-1366x768 or wayland-1366x768" >&2
     exit 2
     ;;
 esac

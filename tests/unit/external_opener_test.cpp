@@ -374,6 +374,40 @@ TEST_F(ExternalOpenerTest, RunsAFewAtOnceQueuesAFewMoreAndLetsTheRestGoOnceEach)
                                                        "https://example.com/3"));
 }
 
+TEST_F(ExternalOpenerTest, TellsTheFailuresWhereTheDesktopCouldNotOpenTheTarget) {
+  // What open_url itself tells for each way a hand-off can fail.
+  const auto failed_exit = [&](const char* exit) {
+    launcher_.set_exit(exit);
+    return open_and_wait(ExternalOpener(path_), "tel:+441234");
+  };
+  const auto let_go = [&] {
+    const ExternalOpener opener(path_, HostLauncherStyle, {.running = 0, .waiting = 0, .repeat = {}});
+    ::testing::internal::CaptureStderr();
+    auto status = told_at_once(opener, "tel:+441234");
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(status && !*status && status->error().message == TooManyHandOffs);
+    return status.value_or(Ok{});
+  };
+  const struct {
+    const char* what;
+    Status status;
+    bool launcher_failed;
+  } cases[] = {
+      {"exit 3", failed_exit("3"), true},
+      {"exit 1", failed_exit("1"), true},
+      {"killed", failed_exit("signal 9"), true},
+      {"no launcher", told_at_once(ExternalOpener("/nonexistent/kestrova/launcher"), "tel:+441234").value_or(Ok{}),
+       true},
+      {"refused", told_at_once(opener_, "-tel:+441234").value_or(Ok{}), false},
+      {"let go", let_go(), false},
+      {"its end not known", Error{"could not wait for " + path_ + ": No child processes"}, false},
+  };
+  for (const auto& c : cases) {
+    ASSERT_FALSE(c.status) << c.what;
+    EXPECT_EQ(launcher_failed(c.status.error()), c.launcher_failed) << c.what << ": " << c.status.error().message;
+  }
+}
+
 TEST(HandOffGate, AdmitsAFewRunningAndAFewWaitingAndEachTargetOnceInAWhile) {
   using namespace std::chrono_literals;
   using A = HandOffGate::Admission;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "shell/app/app_state.h"
 #include "shell/web_view/web_view.h"
@@ -150,6 +151,17 @@ void FakeWindow::toggle_full_screen() { platform_.log.push_back("toggle full scr
 Status FakeWindow::start_dragging() {
   platform_.log.push_back("drag " + label_);
   return Ok{};
+}
+
+void FakeWindow::show_notice(const WindowNotice& notice, std::function<void()> closed) {
+  close_notice();
+  platform_.log.push_back("notice " + label_ + " " + notice.detail);
+  notices.push_back(notice);
+  notice_closed_ = std::move(closed);
+}
+
+void FakeWindow::close_notice() {
+  if (auto closed = std::exchange(notice_closed_, nullptr)) closed();
 }
 
 std::shared_ptr<NativeWindow> FakePlatform::make_window(const AppHandle& app, const WindowSpec& window_spec,

@@ -56,8 +56,14 @@ class FakeWindow final : public NativeWindow, public std::enable_shared_from_thi
   void toggle_full_screen() override;
   WindowInfo info() const override { return shown; }
   Status start_dragging() override;
+  // As a toolkit does: one notice at a time, the one before closed first.
+  void show_notice(const WindowNotice& notice, std::function<void()> closed) override;
+  // The user closes the notice shown, or its time passes.
+  void close_notice();
 
   WindowInfo shown;
+  // Every notice shown, in order.
+  std::vector<WindowNotice> notices;
 
  private:
   FakePlatform& platform_;
@@ -65,6 +71,7 @@ class FakeWindow final : public NativeWindow, public std::enable_shared_from_thi
   std::string label_;
   // As the native web view keeps it: until the window goes.
   std::shared_ptr<WebView> web_view_;
+  std::function<void()> notice_closed_;
 };
 
 class FakePlatform final : public Platform {

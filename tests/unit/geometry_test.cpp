@@ -64,7 +64,53 @@ TEST(WindowLayout, GivesTheWebViewTheInnerSizeAndCentresTheWholeWindow) {
        {{1280, 840}, {960, 640}, Size{1000, 700}}, 26, true, x11, {{1000, 726}, Size{1000, 726}, Point{460, 177}}},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(window_layout(c.sizes, c.bars, c.centred, c.screen), c.expected) << c.what;
+    EXPECT_EQ(window_layout(c.sizes, c.bars, 0, c.centred, c.screen), c.expected) << c.what;
+  }
+}
+
+TEST(WindowLayout, StartsSmallerOnAWorkAreaTooSmallForItButNeverBelowTheMinimum) {
+  const InnerSizes portal{{1280, 840}, {960, 640}, std::nullopt};
+  const struct {
+    const char* what;
+    std::int32_t bars;
+    std::int32_t title_bar;
+    bool centred;
+    Screen screen;
+    WindowLayout expected;
+  } cases[] = {
+      // A 1366x768 laptop: the window is the work area's height, centred across.
+      {"1366x768, menu bar of 26", 26, 0, true, {DisplayServer::x11, 1, {0, 0, 1366, 768}},
+       {{1280, 768}, std::nullopt, Point{43, 0}}},
+      {"below a top panel of 27", 26, 0, true, {DisplayServer::x11, 1, {0, 27, 1366, 741}},
+       {{1280, 741}, std::nullopt, Point{43, 27}}},
+      // The title bar GTK draws on Wayland is outside the window's size; the
+      // compositor places the window.
+      {"Wayland, its own title bar of 37", 26, 37, true, {DisplayServer::wayland, 1, {0, 0, 1366, 768}},
+       {{1280, 731}, std::nullopt, std::nullopt}},
+      {"not centred, still clamped", 26, 0, false, {DisplayServer::x11, 1, {0, 0, 1366, 768}},
+       {{1280, 768}, std::nullopt, std::nullopt}},
+      // A 1280x800 Mac at scale 2: a menu bar of 25 points above the visible
+      // frame, a title bar of 28 over the page; the title bar starts where
+      // the visible frame does.
+      {"1280x800 Mac", 0, 28, true, {DisplayServer::other, 2, {0, 50, 2560, 1550}},
+       {{1280, 747}, std::nullopt, Point{0, 53}}},
+      // Room enough for the page and the title bar, but centring the page
+      // alone would put the title bar under the menu bar: it is kept below.
+      {"1440x900 Mac", 0, 28, true, {DisplayServer::other, 2, {0, 50, 2880, 1750}},
+       {{1280, 840}, std::nullopt, Point{80, 53}}},
+      {"narrower than the window", 26, 0, true, {DisplayServer::x11, 1, {0, 0, 1100, 1080}},
+       {{1100, 866}, std::nullopt, Point{0, 107}}},
+      // Smaller than the minimum: the minimum wins, and the top stays on the
+      // work area, where the menu bar is; the bottom runs off.
+      {"smaller than the minimum", 26, 0, true, {DisplayServer::x11, 1, {0, 0, 800, 600}},
+       {{960, 666}, std::nullopt, Point{-80, 0}}},
+      {"larger: unchanged", 26, 0, true, {DisplayServer::x11, 1, {0, 0, 1920, 1080}},
+       {{1280, 866}, std::nullopt, Point{320, 107}}},
+      {"no work area known: nothing clamped", 26, 0, false, {DisplayServer::x11, 1, {}},
+       {{1280, 866}, std::nullopt, std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(window_layout(portal, c.bars, c.title_bar, c.centred, c.screen), c.expected) << c.what;
   }
 }
 

@@ -3,8 +3,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <future>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/url.h"
 #include "opener/external_opener.h"
@@ -123,6 +126,27 @@ TEST(NavigationPolicy, DecidesWithoutWaitingForTheLauncher) {
   launcher.release();
   // Its failure is dropped, and it is not left a zombie.
   EXPECT_TRUE(test::wait_until_reaped(records[0].pid));
+}
+
+TEST(NavigationPolicy, TellsEachHandOffsResultToWhatItsReportMakesForIt) {
+  test::RecordingLauncher launcher;
+  launcher.set_exit("4");
+  const opener::ExternalOpener opener(test::RecordingLauncher::path());
+  std::vector<std::string> reported;
+  auto told = std::make_shared<std::promise<std::pair<std::string, Status>>>();
+  const NavigationPolicy policy(std::string(Portal), opener, [&reported, told](std::string target) {
+    reported.push_back(target);
+    return [told, target](const Status& result) { told->set_value({target, result}); };
+  });
+  EXPECT_TRUE(policy(parse("https://portal.kestrova.health/home")));
+  EXPECT_FALSE(policy(parse("javascript:alert(1)")));
+  EXPECT_FALSE(policy(parse("tel:+441234")));
+  // Asked once, for the hand-off only; told from the launcher's waiting thread.
+  EXPECT_THAT(reported, ElementsAre("tel:+441234"));
+  const auto [target, result] = told->get_future().get();
+  EXPECT_EQ(target, "tel:+441234");
+  ASSERT_FALSE(result);
+  EXPECT_EQ(result.error().message, "Launcher " + test::RecordingLauncher::path() + " tel:+441234 failed with 4");
 }
 
 }  // namespace

@@ -42,6 +42,13 @@ Status AppHandle::create_window(const WindowSpec& window_spec) {
   return Ok{};
 }
 
+Status AppHandle::show_notice(std::string_view label, const WindowNotice& notice, std::function<void()> closed) {
+  const auto window = internals().windows.window(label);
+  if (!window) return Error{"window not found: " + std::string(label)};
+  window->show_notice(notice, std::move(closed));
+  return Ok{};
+}
+
 int App::run_until_exit(RunEventHandler handler) {
   handle_.internals().handler = std::move(handler);
   const int status = handle_.internals().platform->run_loop();

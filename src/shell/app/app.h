@@ -104,6 +104,9 @@ class AppHandle {
   // Labels are unique. Fails, the window made, when the engine cannot take
   // the start URL.
   Status create_window(const WindowSpec& window_spec);
+  // Shows `notice` in the window `label` (NativeWindow::show_notice), which
+  // tells `closed` when it has gone. Fails when there is no such window.
+  Status show_notice(std::string_view label, const WindowNotice& notice, std::function<void()> closed);
 
   AppState& internals() const { return *state_; }
 

@@ -48,6 +48,8 @@ Backend& backend_of(const AppHandle& app);
 struct WindowPeer final : NativeWindow {
   GtkWindow* window = nullptr;
   WebKitWebView* web_view = nullptr;
+  // Above the web view, hidden while it shows no notice.
+  GtkInfoBar* notice_bar = nullptr;
 
   void present() override;
   void close() override;
@@ -57,6 +59,7 @@ struct WindowPeer final : NativeWindow {
   void toggle_full_screen() override;
   WindowInfo info() const override;
   Status start_dragging() override;
+  void show_notice(const WindowNotice& notice, std::function<void()> closed) override;
 };
 
 // The window labelled `label`, or nullptr.

@@ -11,11 +11,13 @@
 
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/script_message.h"
+#include "shell/web_view/context_menu.h"
 #include "shell/web_view/web_content.h"
 
 // No handler is connected for "create" or "close": WebKitGTK then opens no
 // window for a page (window.open returns null) and ignores window.close. The
-// context menu and user agent are the engine's own.
+// user agent is the engine's own, and so is the context menu, less what
+// cannot work here.
 
 namespace kestrova::shell {
 namespace {
@@ -339,6 +341,85 @@ gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) 
   return TRUE;  // handled: nothing is shown
 }
 
+// The context menu --------------------------------------------------------
+
+ContextMenuEntry entry_of(WebKitContextMenuItem* item) {
+  if (webkit_context_menu_item_is_separator(item)) return std::nullopt;
+  switch (webkit_context_menu_item_get_stock_action(item)) {
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK: return ContextMenuAction::open_link;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW: return ContextMenuAction::open_link_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK: return ContextMenuAction::download_linked_file;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD: return ContextMenuAction::copy_link;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW: return ContextMenuAction::open_image_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK: return ContextMenuAction::download_image;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD: return ContextMenuAction::copy_image;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD: return ContextMenuAction::copy_image_address;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_FRAME_IN_NEW_WINDOW: return ContextMenuAction::open_frame_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW:
+    case WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW: return ContextMenuAction::open_media_in_new_window;
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK:
+    case WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK: return ContextMenuAction::download_media;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_VIDEO_LINK_TO_CLIPBOARD:
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY_AUDIO_LINK_TO_CLIPBOARD: return ContextMenuAction::copy_media_address;
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_CONTROLS:
+    case WEBKIT_CONTEXT_MENU_ACTION_TOGGLE_MEDIA_LOOP:
+    case WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PLAY:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_PAUSE:
+    case WEBKIT_CONTEXT_MENU_ACTION_MEDIA_MUTE: return ContextMenuAction::media_controls;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_BACK: return ContextMenuAction::go_back;
+    case WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD: return ContextMenuAction::go_forward;
+    case WEBKIT_CONTEXT_MENU_ACTION_STOP: return ContextMenuAction::stop;
+    case WEBKIT_CONTEXT_MENU_ACTION_RELOAD: return ContextMenuAction::reload;
+    case WEBKIT_CONTEXT_MENU_ACTION_COPY:
+    case WEBKIT_CONTEXT_MENU_ACTION_CUT:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE:
+    case WEBKIT_CONTEXT_MENU_ACTION_PASTE_AS_PLAIN_TEXT:
+    case WEBKIT_CONTEXT_MENU_ACTION_DELETE:
+    case WEBKIT_CONTEXT_MENU_ACTION_SELECT_ALL:
+    case WEBKIT_CONTEXT_MENU_ACTION_INPUT_METHODS:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNICODE:
+    case WEBKIT_CONTEXT_MENU_ACTION_INSERT_EMOJI: return ContextMenuAction::editing;
+    case WEBKIT_CONTEXT_MENU_ACTION_SPELLING_GUESS:
+    case WEBKIT_CONTEXT_MENU_ACTION_NO_GUESSES_FOUND:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_LEARN_SPELLING:
+    case WEBKIT_CONTEXT_MENU_ACTION_IGNORE_GRAMMAR: return ContextMenuAction::spelling;
+    case WEBKIT_CONTEXT_MENU_ACTION_FONT_MENU:
+    case WEBKIT_CONTEXT_MENU_ACTION_BOLD:
+    case WEBKIT_CONTEXT_MENU_ACTION_ITALIC:
+    case WEBKIT_CONTEXT_MENU_ACTION_UNDERLINE:
+    case WEBKIT_CONTEXT_MENU_ACTION_OUTLINE: return ContextMenuAction::text_style;
+    case WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT: return ContextMenuAction::inspect_element;
+    default: return ContextMenuAction::other;
+  }
+}
+
+// Takes out of `menu`, and of its submenus, what kept_context_menu_entries
+// does not keep.
+void keep_what_works(WebKitContextMenu* menu) {
+  std::vector<WebKitContextMenuItem*> items;
+  std::vector<ContextMenuEntry> entries;
+  for (GList* item = webkit_context_menu_get_items(menu); item; item = item->next) {
+    items.push_back(WEBKIT_CONTEXT_MENU_ITEM(item->data));
+    entries.push_back(entry_of(items.back()));
+  }
+  const std::vector<bool> kept = kept_context_menu_entries(entries);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (!kept[i]) {
+      webkit_context_menu_remove(menu, items[i]);
+    } else if (WebKitContextMenu* submenu = webkit_context_menu_item_get_submenu(items[i])) {
+      keep_what_works(submenu);
+    }
+  }
+}
+
+gboolean on_context_menu(WebKitWebView*, WebKitContextMenu* menu, GdkEvent*, WebKitHitTestResult*, gpointer) {
+  keep_what_works(menu);
+  // An empty menu is not shown at all.
+  return webkit_context_menu_get_n_items(menu) == 0 ? TRUE : FALSE;
+}
+
 // Mouse buttons -----------------------------------------------------------
 
 Modifiers modifiers_of(guint gdk_state) {
@@ -523,6 +604,7 @@ WebKitWebView* create_web_view(Backend& backend, GtkWindow* window, std::shared_
   g_signal_connect(web_view, "run-file-chooser", G_CALLBACK(on_run_file_chooser), nullptr);
   g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
+  g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
   g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_button), nullptr);
   g_signal_connect(web_view, "button-release-event", G_CALLBACK(on_button), nullptr);
   g_signal_connect_object(window, "key-press-event", G_CALLBACK(on_window_key_press), web_view, GConnectFlags{});

@@ -1,6 +1,8 @@
 // Windows and their web views.
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <utility>
 
 #include "shell/app/app_life.h"
 #include "shell/app/app_state.h"
@@ -38,26 +40,108 @@ void on_destroy(GtkWidget*, gpointer data) {
 
 DisplayServer display_server(GdkDisplay* display);
 
-// The height of the bars a realized application window shows above its
-// child at `width`: its menu bar, unless the desktop shell shows the menu
-// bar instead.
-std::int32_t bars_height(GtkWindow* window, int width) {
-  struct Bars {
+// What a realized application window shows above its child at `width`
+// beside the child's own size.
+struct Bars {
+  // Its menu bar, unless the desktop shell shows the menu bar instead: part
+  // of the window's size.
+  std::int32_t menu_bar = 0;
+  // The title bar GTK draws itself where it decorates the window (client-side
+  // decorations, as on most Wayland desktops), outside the window's size.
+  std::int32_t title_bar = 0;
+};
+
+Bars bars_of(GtkWindow* window, int width) {
+  struct Search {
     int width;
-    int height = 0;
-  } bars{width};
+    Bars bars;
+  } search{width};
+  // Internal children too: the application window's menu bar and the title
+  // bar GTK made for client-side decorations are both the window's own.
   gtk_container_forall(
       GTK_CONTAINER(window),
       [](GtkWidget* child, gpointer data) {
-        auto& b = *static_cast<Bars*>(data);
-        if (!GTK_IS_MENU_BAR(child) || !gtk_widget_get_visible(child)) return;
+        auto& s = *static_cast<Search*>(data);
+        if (!gtk_widget_get_visible(child)) return;
+        const bool menu_bar = GTK_IS_MENU_BAR(child);
+        if (!menu_bar && !GTK_IS_HEADER_BAR(child)) return;
         int height = 0;
-        // What the application window allots its menu bar.
-        gtk_widget_get_preferred_height_for_width(child, b.width, &height, nullptr);
-        b.height += height;
+        // What the application window allots it.
+        gtk_widget_get_preferred_height_for_width(child, s.width, &height, nullptr);
+        (menu_bar ? s.bars.menu_bar : s.bars.title_bar) += height;
       },
-      &bars);
-  return bars.height;
+      &search);
+  return search.bars;
+}
+
+// The notice bar ------------------------------------------------------------
+
+// What a notice bar shows, and whom it tells when it closes; the bar's own,
+// gone with it.
+struct Notice {
+  // The page below the bar.
+  GtkWidget* page = nullptr;
+  GtkLabel* text = nullptr;
+  GtkLabel* detail = nullptr;
+  guint timeout = 0;
+  std::function<void()> closed;
+};
+
+constexpr const char* NoticeKey = "kestrova-notice";
+
+Notice& notice_of(gpointer bar) { return *static_cast<Notice*>(g_object_get_data(G_OBJECT(bar), NoticeKey)); }
+
+// Hides the bar and tells whom its notice was for. Keys go back to the page
+// if the user was in the bar (selecting the address, or on its button).
+void close_notice(GtkInfoBar* bar) {
+  Notice& notice = notice_of(bar);
+  if (notice.timeout != 0) g_source_remove(std::exchange(notice.timeout, 0));
+  GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(bar))));
+  const bool focus_in_bar = focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(bar));
+  gtk_widget_hide(GTK_WIDGET(bar));
+  if (focus_in_bar) gtk_widget_grab_focus(notice.page);
+  if (auto closed = std::exchange(notice.closed, nullptr)) closed();
+}
+
+void on_notice_response(GtkInfoBar* bar, gint, gpointer) { close_notice(bar); }
+
+gboolean on_notice_time_up(gpointer bar) {
+  notice_of(bar).timeout = 0;
+  close_notice(GTK_INFO_BAR(bar));
+  return G_SOURCE_REMOVE;
+}
+
+// The window is going: no one is told, and no time runs out later.
+void on_notice_bar_destroy(GtkWidget* bar, gpointer) {
+  Notice& notice = notice_of(bar);
+  if (notice.timeout != 0) g_source_remove(std::exchange(notice.timeout, 0));
+  notice.closed = nullptr;
+}
+
+// A hidden bar above `page`: the notice's words, then its detail as text the
+// user can select and copy, and a close button.
+GtkInfoBar* make_notice_bar(GtkWidget* page) {
+  auto* bar = GTK_INFO_BAR(gtk_info_bar_new());
+  gtk_info_bar_set_message_type(bar, GTK_MESSAGE_WARNING);
+  gtk_info_bar_set_show_close_button(bar, TRUE);
+  auto* notice = new Notice{.page = page};
+  notice->text = GTK_LABEL(gtk_label_new(nullptr));
+  notice->detail = GTK_LABEL(gtk_label_new(nullptr));
+  gtk_label_set_selectable(notice->detail, TRUE);
+  // One line whatever the address; its middle gives way, its start and end stay.
+  gtk_label_set_ellipsize(notice->detail, PANGO_ELLIPSIZE_MIDDLE);
+  gtk_label_set_xalign(notice->detail, 0);
+  GtkWidget* line = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  gtk_box_pack_start(GTK_BOX(line), GTK_WIDGET(notice->text), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(line), GTK_WIDGET(notice->detail), TRUE, TRUE, 0);
+  gtk_widget_show_all(line);
+  gtk_container_add(GTK_CONTAINER(gtk_info_bar_get_content_area(bar)), line);
+  g_object_set_data_full(G_OBJECT(bar), NoticeKey, notice, [](gpointer data) { delete static_cast<Notice*>(data); });
+  g_signal_connect(bar, "response", G_CALLBACK(on_notice_response), nullptr);
+  g_signal_connect(bar, "destroy", G_CALLBACK(on_notice_bar_destroy), nullptr);
+  // Shown only when there is a notice, not with the window.
+  gtk_widget_set_no_show_all(GTK_WIDGET(bar), TRUE);
+  return bar;
 }
 
 bool has_state(GtkWindow* window, GdkWindowState state) {
@@ -87,9 +171,10 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   gtk_window_set_icon_name(peer->window, app.settings().identifier.c_str());
   // The application window makes its menu bar when it is realized.
   gtk_widget_realize(GTK_WIDGET(peer->window));
+  const Bars bars = bars_of(peer->window, window_spec.inner_size.width);
   const WindowLayout layout =
-      window_layout({window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size},
-                    bars_height(peer->window, window_spec.inner_size.width), window_spec.centred,
+      window_layout({window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size}, bars.menu_bar,
+                    bars.title_bar, window_spec.centred,
                     new_window_screen(display_server(gtk_widget_get_display(GTK_WIDGET(peer->window))), monitors()));
   gtk_window_set_default_size(peer->window, layout.window.width, layout.window.height);
   if (layout.max_window) {
@@ -106,7 +191,13 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   // plus its bars, from the moment it is shown.
   const Size min_inner = window_spec.min_inner_size;
   gtk_widget_set_size_request(GTK_WIDGET(peer->web_view), min_inner.width, min_inner.height);
-  gtk_container_add(GTK_CONTAINER(peer->window), GTK_WIDGET(peer->web_view));
+  // A notice takes its room from the page while it is shown.
+  peer->notice_bar = make_notice_bar(GTK_WIDGET(peer->web_view));
+  GtkWidget* content = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+  gtk_box_pack_start(GTK_BOX(content), GTK_WIDGET(peer->notice_bar), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(content), GTK_WIDGET(peer->web_view), TRUE, TRUE, 0);
+  gtk_container_add(GTK_CONTAINER(peer->window), content);
+  gtk_widget_show(content);
   gtk_widget_show(GTK_WIDGET(peer->web_view));
   add_window_menu_actions(app, peer->window, window_spec.label);
 
@@ -187,6 +278,16 @@ WindowInfo WindowPeer::info() const {
   info.enabled = gtk_widget_get_sensitive(widget);
   info.theme = desktop_theme();
   return info;
+}
+
+void WindowPeer::show_notice(const WindowNotice& notice, std::function<void()> closed) {
+  if (gtk_widget_get_visible(GTK_WIDGET(notice_bar))) close_notice(notice_bar);
+  Notice& shown = notice_of(notice_bar);
+  gtk_label_set_text(shown.text, notice.text.c_str());
+  gtk_label_set_text(shown.detail, notice.detail.c_str());
+  shown.closed = std::move(closed);
+  shown.timeout = g_timeout_add(static_cast<guint>(notice.close_after.count()), on_notice_time_up, notice_bar);
+  gtk_widget_show(GTK_WIDGET(notice_bar));
 }
 
 Status WindowPeer::start_dragging() {

@@ -1,9 +1,13 @@
 #import "shell/mac/container_view.h"
 
+#include <utility>
+
+#import "shell/mac/notice_view.h"
 #import "shell/mac/window.h"
 
 @implementation KestrovaContainerView {
   NSView* web_view_;
+  KestrovaNoticeView* notice_;
 }
 
 - (void)setWebView:(NSView*)webView {
@@ -13,10 +17,33 @@
   [self placeWebView];
 }
 
+- (void)showNotice:(const kestrova::shell::WindowNotice&)notice closed:(std::function<void()>)closed {
+  if (notice_ == nil) {
+    notice_ = [[KestrovaNoticeView alloc] initWithFrame:NSZeroRect];
+    __weak KestrovaContainerView* container = self;
+    [notice_ setDidHide:^{
+      [container placeWebView];
+    }];
+    [self addSubview:notice_];
+  }
+  [notice_ show:notice closed:std::move(closed)];
+  [self placeWebView];
+}
+
+- (void)forgetNotice {
+  [notice_ forget];
+}
+
+// A notice takes its room from the top of the page while it is shown.
 - (void)placeWebView {
   NSWindow* window = [self window];
-  const NSRect area = window != nil ? [self convertRect:kestrova::shell::mac::page_area(window) fromView:nil]
-                                    : [self bounds];
+  NSRect area = window != nil ? [self convertRect:kestrova::shell::mac::page_area(window) fromView:nil]
+                              : [self bounds];
+  if (notice_ != nil && ![notice_ isHidden]) {
+    NSRect bar;
+    NSDivideRect(area, &bar, &area, [KestrovaNoticeView height], [self isFlipped] ? NSMinYEdge : NSMaxYEdge);
+    [notice_ setFrame:bar];
+  }
   [web_view_ setFrame:area];
 }
 

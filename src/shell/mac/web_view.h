@@ -22,6 +22,8 @@ struct Backend;
 //   events. Other buttons go to WebKit as usual.
 // - It keeps the left mouse-down a page's request to drag the window starts
 //   from (the request comes after it).
+// - Its context menu loses the items that cannot work here
+//   (web_view/context_menu.h), from macOS 11 on.
 @interface KestrovaWebView : WKWebView
 // Moves the window from the mouse-down the page's request came after, used
 // up, and tells the page of its release; refused with no press held.

@@ -19,6 +19,7 @@
 #import "shell/mac/text.h"
 #import "shell/mac/ui_delegate.h"
 #import "shell/mac/web_view_configuration.h"
+#include "shell/web_view/context_menu.h"
 #include "shell/window/window_drag.h"
 
 namespace {
@@ -62,6 +63,61 @@ std::vector<std::string> dragged_paths(id<NSDraggingInfo> drag) {
 // A drag has no identity of its own; its sequence number is unique while it lasts.
 FileDropRelay::DragId drag_id(id<NSDraggingInfo> drag) {
   return static_cast<FileDropRelay::DragId>([drag draggingSequenceNumber]);
+}
+
+// An item of WKWebView's context menu as the shell tells items apart, by the
+// identifier WebKit gives it (public from macOS 11).
+kestrova::shell::ContextMenuEntry menu_entry(NSMenuItem* item) API_AVAILABLE(macos(11.0)) {
+  using Action = kestrova::shell::ContextMenuAction;
+  if ([item isSeparatorItem]) return std::nullopt;
+  const struct {
+    NSString* identifier;
+    Action action;
+  } known[] = {
+      {WKMenuItemIdentifierOpenLink, Action::open_link},
+      {WKMenuItemIdentifierOpenLinkInNewWindow, Action::open_link_in_new_window},
+      {WKMenuItemIdentifierDownloadLinkedFile, Action::download_linked_file},
+      {WKMenuItemIdentifierCopyLink, Action::copy_link},
+      {WKMenuItemIdentifierOpenImageInNewWindow, Action::open_image_in_new_window},
+      {WKMenuItemIdentifierDownloadImage, Action::download_image},
+      {WKMenuItemIdentifierCopyImage, Action::copy_image},
+      {WKMenuItemIdentifierOpenFrameInNewWindow, Action::open_frame_in_new_window},
+      {WKMenuItemIdentifierOpenMediaInNewWindow, Action::open_media_in_new_window},
+      {WKMenuItemIdentifierDownloadMedia, Action::download_media},
+      {WKMenuItemIdentifierCopyMediaLink, Action::copy_media_address},
+      {WKMenuItemIdentifierShowHideMediaControls, Action::media_controls},
+      {WKMenuItemIdentifierToggleFullScreen, Action::media_controls},
+      {WKMenuItemIdentifierGoBack, Action::go_back},
+      {WKMenuItemIdentifierGoForward, Action::go_forward},
+      {WKMenuItemIdentifierReload, Action::reload},
+      {WKMenuItemIdentifierCopy, Action::editing},
+      {WKMenuItemIdentifierPaste, Action::editing},
+      {WKMenuItemIdentifierLookUp, Action::look_up},
+      {WKMenuItemIdentifierSearchWeb, Action::look_up},
+      {WKMenuItemIdentifierInspectElement, Action::inspect_element},
+  };
+  NSString* identifier = [item identifier];
+  for (const auto& entry : known) {
+    if ([identifier isEqualToString:entry.identifier]) return entry.action;
+  }
+  return Action::other;
+}
+
+// Takes out of `menu`, and of its submenus, what kept_context_menu_entries
+// does not keep.
+void keep_what_works(NSMenu* menu) API_AVAILABLE(macos(11.0)) {
+  NSArray<NSMenuItem*>* items = [[menu itemArray] copy];
+  std::vector<kestrova::shell::ContextMenuEntry> entries;
+  for (NSMenuItem* item in items) entries.push_back(menu_entry(item));
+  const std::vector<bool> kept = kestrova::shell::kept_context_menu_entries(entries);
+  for (NSUInteger i = 0; i < [items count]; ++i) {
+    NSMenuItem* item = [items objectAtIndex:i];
+    if (!kept[i]) {
+      [menu removeItem:item];
+    } else if (NSMenu* submenu = [item submenu]) {
+      keep_what_works(submenu);
+    }
+  }
 }
 
 }  // namespace
@@ -284,6 +340,15 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
 
 - (void)otherMouseUp:(NSEvent*)event {
   if (![self reportButton:event kind:PointerButtonReport::Kind::release]) [super otherMouseUp:event];
+}
+
+// The context menu ---------------------------------------------------------
+
+// WebKit's menu, less what cannot work here. Its items carry identifiers the
+// shell may read from macOS 11; before, the menu stays as WebKit made it.
+- (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event {
+  [super willOpenMenu:menu withEvent:event];
+  if (@available(macOS 11.0, *)) keep_what_works(menu);
 }
 
 // Drags --------------------------------------------------------------------

@@ -29,6 +29,7 @@ struct WindowPeer final : NativeWindow {
   void toggle_full_screen() override;
   WindowInfo info() const override;
   Status start_dragging() override;
+  void show_notice(const WindowNotice& notice, std::function<void()> closed) override;
 };
 
 // The window's area below its title bar, in window coordinates.

@@ -71,27 +71,34 @@ constexpr NSWindowStyleMask WindowStyle = NSWindowStyleMaskTitled | NSWindowStyl
 
 NSSize plus(Size size, NSSize extra) { return NSMakeSize(size.width + extra.width, size.height + extra.height); }
 
-// A window laid out as `layout` says, whose content view fills its whole
-// frame: its page area, below the title bar, has the layout's size and
-// cannot be resized below `min_inner` or past the layout's maximum. Not
-// shown yet.
-NSWindow* open_window(const WindowLayout& layout, Size min_inner, std::string_view title, NSView* content) {
-  NSWindow* window =
-      [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, layout.window.width, layout.window.height)
-                                  styleMask:WindowStyle
-                                    backing:NSBackingStoreBuffered
-                                      defer:NO];
+// A window for `window_spec`, laid out by window_layout on `screens`, whose
+// content view fills its whole frame: its page area, below the title bar,
+// has the layout's size and cannot be resized below the minimum inner size
+// or past the layout's maximum. Not shown yet.
+NSWindow* open_window(const WindowSpec& window_spec, const std::vector<MonitorInfo>& screens, NSView* content) {
+  const Size inner = window_spec.inner_size;
+  NSWindow* window = [[NSWindow alloc] initWithContentRect:NSMakeRect(0, 0, inner.width, inner.height)
+                                                 styleMask:WindowStyle
+                                                   backing:NSBackingStoreBuffered
+                                                     defer:NO];
   // ARC owns the window: AppKit must not release it a second time on close.
   [window setReleasedWhenClosed:NO];
-  [window setTitle:ns_string(title)];
+  [window setTitle:ns_string(window_spec.title)];
   [window setContentView:content];
 
   // The title bar lies over the content: whatever the frame holds beyond the
-  // page area is added to every size, so the page gets the sizes asked for.
+  // page area is added to every size, so the page gets the sizes asked for,
+  // and the title bar is what the screen's visible frame must hold besides.
   const NSSize frame_size = [window frame].size;
   const NSRect area = page_area(window);
   const NSSize chrome = NSMakeSize(frame_size.width - NSWidth(area), frame_size.height - NSHeight(area));
-  [window setMinSize:plus(min_inner, chrome)];
+  // The menu bar is outside the window. With no display known, AppKit
+  // places the window itself.
+  const WindowLayout layout =
+      window_layout({inner, window_spec.min_inner_size, window_spec.max_inner_size}, 0,
+                    static_cast<std::int32_t>(std::lround(chrome.height)), window_spec.centred && !screens.empty(),
+                    new_window_screen(DisplayServer::other, screens));
+  [window setMinSize:plus(window_spec.min_inner_size, chrome)];
   if (layout.max_window) [window setMaxSize:plus(*layout.max_window, chrome)];
 
   NSRect frame = {NSZeroPoint, plus(layout.window, chrome)};
@@ -106,6 +113,10 @@ NSWindow* open_window(const WindowLayout& layout, Size min_inner, std::string_vi
     [window center];
   }
   return window;
+}
+
+KestrovaContainerView* container_of(NSWindow* window) {
+  return static_cast<KestrovaContainerView*>([window contentView]);
 }
 
 std::int32_t window_scale(NSWindow* window) {
@@ -130,18 +141,11 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
                                                    std::shared_ptr<WebView> web_view) {
   // Class-wide: AppKit groups none of the application's windows into tabs.
   if (@available(macOS 10.12, *)) [NSWindow setAllowsAutomaticWindowTabbing:NO];
-  const std::vector<MonitorInfo> screens = monitors();
-  // The menu bar is outside the window. With no display known, AppKit
-  // places the window itself.
-  const WindowLayout layout =
-      window_layout({window_spec.inner_size, window_spec.min_inner_size, window_spec.max_inner_size}, 0,
-                    window_spec.centred && !screens.empty(), new_window_screen(DisplayServer::other, screens));
-
   auto peer = std::make_shared<WindowPeer>();
   peer->web_view = make_web_view(*this, std::move(web_view));
   KestrovaContainerView* content = [[KestrovaContainerView alloc] initWithFrame:NSZeroRect];
   [content setWebView:peer->web_view];
-  peer->window = open_window(layout, window_spec.min_inner_size, window_spec.title, content);
+  peer->window = open_window(window_spec, monitors(), content);
   // Keys go to the page from the start.
   [peer->window makeFirstResponder:peer->web_view];
   peer->delegate = [[KestrovaWindowDelegate alloc] initWithApp:app label:window_spec.label];
@@ -149,8 +153,12 @@ std::shared_ptr<NativeWindow> Backend::make_window(const AppHandle& app, const W
   return peer;
 }
 
-// AppKit keeps no reference to a window's delegate, and may still message it.
-WindowPeer::~WindowPeer() { [window setDelegate:nil]; }
+// AppKit keeps no reference to a window's delegate, and may still message
+// it; a closed window may live on a moment, its notice must not.
+WindowPeer::~WindowPeer() {
+  [window setDelegate:nil];
+  [container_of(window) forgetNotice];
+}
 
 void WindowPeer::present() { [window makeKeyAndOrderFront:nil]; }
 
@@ -199,5 +207,9 @@ WindowInfo WindowPeer::info() const {
 // AppKit moves the window from the original mouse-down, which the web view
 // kept: the page's request comes after it.
 Status WindowPeer::start_dragging() { return [web_view dragWindow]; }
+
+void WindowPeer::show_notice(const WindowNotice& notice, std::function<void()> closed) {
+  [container_of(window) showNotice:notice closed:std::move(closed)];
+}
 
 }  // namespace kestrova::shell::mac

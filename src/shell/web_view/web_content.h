@@ -39,7 +39,8 @@ ResponseAnswer response_answer(bool engine_can_show);
 
 // How the portal's web view is set up; fixed, never changed while it lives.
 // Site data is kept by the web context; the engine's own user
-// agent, context menu and background stay as they are, and pages cannot zoom.
+// agent and background stay as they are, its context menu less what cannot
+// work here (context_menu.h), and pages cannot zoom.
 struct WebViewSettings {
   bool javascript = true;
   bool media_needs_user_gesture = false;

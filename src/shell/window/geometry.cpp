@@ -41,15 +41,27 @@ Point centred_position(Size window, std::int32_t scale, Rect work_area_pixels) {
   return {x / scale, y / scale};
 }
 
-WindowLayout window_layout(const InnerSizes& sizes, std::int32_t bars_height, bool centred, const Screen& screen) {
+WindowLayout window_layout(const InnerSizes& sizes, std::int32_t bars_height, std::int32_t title_bar_height,
+                           bool centred, const Screen& screen) {
   Size inner{std::max(sizes.inner.width, sizes.min_inner.width), std::max(sizes.inner.height, sizes.min_inner.height)};
   if (sizes.max_inner) {
     inner = {std::min(inner.width, sizes.max_inner->width), std::min(inner.height, sizes.max_inner->height)};
   }
+  const Rect& work_area = screen.work_area_pixels;
+  const bool work_area_known = work_area.width > 0 && work_area.height > 0;
+  if (work_area_known) {
+    // In logical units, as the sizes are; the minimum wins over the work area.
+    const Size room{work_area.width / screen.scale,
+                    work_area.height / screen.scale - bars_height - title_bar_height};
+    inner = {std::max(std::min(inner.width, room.width), sizes.min_inner.width),
+             std::max(std::min(inner.height, room.height), sizes.min_inner.height)};
+  }
   WindowLayout layout{.window = with_bars(inner, bars_height)};
   if (sizes.max_inner) layout.max_window = with_bars(*sizes.max_inner, bars_height);
   if (centred && screen.server != DisplayServer::wayland) {
-    layout.position = centred_position(layout.window, screen.scale, screen.work_area_pixels);
+    Point position = centred_position(layout.window, screen.scale, work_area);
+    if (work_area_known) position.y = std::max(position.y, work_area.y / screen.scale + title_bar_height);
+    layout.position = position;
   }
   return layout;
 }

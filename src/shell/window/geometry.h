@@ -66,10 +66,20 @@ struct WindowLayout {
 // shrunk to fit.
 Point centred_position(Size window, std::int32_t scale, Rect work_area_pixels);
 
-// Lays out a window whose web view starts at `sizes.inner`, clamped to its
-// minimum and maximum, under `bars_height` of bars. When `centred`, the
-// whole window is centred on `screen`'s work area, except on Wayland, which
-// lets no program place its own windows: the compositor places them.
-WindowLayout window_layout(const InnerSizes& sizes, std::int32_t bars_height, bool centred, const Screen& screen);
+// Lays out a window whose web view starts at `sizes.inner` under
+// `bars_height` of bars, below `title_bar_height` of a title bar that the
+// window system draws outside the window's size (AppKit's; none where the
+// desktop's own frame is not known before the window is shown). The web
+// view's size is clamped to its maximum, then to what `screen`'s work area
+// leaves it beside the bars and the title bar, so that the whole window
+// starts on the work area, and never below its minimum, which wins on a work
+// area too small for it. When `centred`, the window is centred on the work
+// area, except on Wayland, which lets no program place its own windows: the
+// compositor places them. A centred window's top, with the title bar, is
+// kept on the work area, where the title bar and the menu bar must stay
+// reachable: a window taller than the work area even at its minimum size
+// runs off the bottom instead. With no work area known, nothing is clamped.
+WindowLayout window_layout(const InnerSizes& sizes, std::int32_t bars_height, std::int32_t title_bar_height,
+                           bool centred, const Screen& screen);
 
 }  // namespace kestrova::shell

@@ -77,7 +77,7 @@ WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y) {
   return {gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)), x, y};
 }
 
-bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector) {
+bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector, unsigned button) {
   const std::string where =
       "(() => { const e = document.querySelector(" + js_string(selector) +
       "); if (!e) return null; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
@@ -86,8 +86,8 @@ bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view sel
   if (!point.is_array()) return false;
   const auto at = window_point(web_view, point[0].get<int>(), point[1].get<int>());
   x11.move_pointer(at.window, at.x, at.y);
-  x11.pointer_button(Button1, true);
-  x11.pointer_button(Button1, false);
+  x11.pointer_button(button, true);
+  x11.pointer_button(button, false);
   return true;
 }
 

@@ -39,8 +39,9 @@ struct WindowPoint {
 WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y);
 
 // Clicks the middle of the first element matching the CSS `selector` with
-// the pointer, through the X server as a user would; false when the page has
-// no such element. The click is handled as the main loop runs.
-bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector);
+// the pointer's `button` (1 primary, 3 secondary), through the X server as a
+// user would; false when the page has no such element. The click is handled
+// as the main loop runs.
+bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector, unsigned button = 1);
 
 }  // namespace kestrova::testing

@@ -102,9 +102,17 @@ typedef NS_ENUM(NSInteger, NSWindowTabbingMode) {
 @end
 extern NSAppearanceName const NSAppearanceNameDarkAqua API_AVAILABLE(macos(10.14));
 
-// GNUstep's returns id<NSMenuItem>; Apple's the class.
+// GNUstep's returns id<NSMenuItem>; Apple's the class. Apple's items have
+// identifiers (NSUserInterfaceItemIdentification), GNUstep's none.
 @interface NSMenuItem (KestrovaMacOS)
 + (NSMenuItem*)separatorItem API_AVAILABLE(macos(10.0));
+@property(copy) NSUserInterfaceItemIdentifier identifier API_AVAILABLE(macos(10.7));
+@end
+
+@interface NSView (KestrovaMacOS)
+- (void)willOpenMenu:(NSMenu*)menu withEvent:(NSEvent*)event API_AVAILABLE(macos(10.5));
+// Of the NSAccessibility protocol, which NSView adopts.
+- (void)setAccessibilityLabel:(NSString*)accessibilityLabel API_AVAILABLE(macos(10.10));
 @end
 
 extern NSString* const NSWindowDidEnterFullScreenNotification API_AVAILABLE(macos(10.7));

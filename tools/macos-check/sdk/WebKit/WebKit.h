@@ -271,3 +271,27 @@ API_AVAILABLE(macos(10.10))
          completionHandler:(void (^)(id result, NSError* error))completionHandler;
 - (NSPrintOperation*)printOperationWithPrintInfo:(NSPrintInfo*)printInfo API_AVAILABLE(macos(11.0));
 @end
+
+// The identifiers WKWebView gives the items of its context menu, public from
+// macOS 11 (WKMenuItemIdentifiers.h).
+extern NSString* const WKMenuItemIdentifierCopy API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierCopyImage API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierCopyLink API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierCopyMediaLink API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierDownloadImage API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierDownloadLinkedFile API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierDownloadMedia API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierGoBack API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierGoForward API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierInspectElement API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierLookUp API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierOpenFrameInNewWindow API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierOpenImageInNewWindow API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierOpenLink API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierOpenLinkInNewWindow API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierOpenMediaInNewWindow API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierPaste API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierReload API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierSearchWeb API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierShowHideMediaControls API_AVAILABLE(macos(11.0));
+extern NSString* const WKMenuItemIdentifierToggleFullScreen API_AVAILABLE(macos(11.0));
