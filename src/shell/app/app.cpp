@@ -7,6 +7,7 @@
 #include "shell/app/app_life.h"
 #include "shell/app/app_state.h"
 #include "shell/app/app_web_view_host.h"
+#include "shell/bridge/page_host.h"
 #include "shell/web_view/web_view.h"
 
 namespace kestrova::shell {
@@ -44,7 +45,7 @@ Status AppHandle::create_window(const WindowSpec& window_spec) {
 
 Status AppHandle::show_notice(std::string_view label, const WindowNotice& notice, std::function<void()> closed) {
   const auto window = internals().windows.window(label);
-  if (!window) return Error{"window not found: " + std::string(label)};
+  if (!window) return window_not_found(label);
   window->show_notice(notice, std::move(closed));
   return Ok{};
 }

@@ -4,11 +4,6 @@
 #include "shell/web_view/web_view.h"
 
 namespace kestrova::shell {
-namespace {
-
-Error window_not_found(std::string_view label) { return Error{"window not found: " + std::string(label)}; }
-
-}  // namespace
 
 std::vector<std::string> AppPageHost::window_labels() const {
   const auto app = app_.lock();

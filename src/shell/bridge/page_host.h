@@ -14,6 +14,9 @@
 
 namespace kestrova::shell {
 
+// The failure of an act on a window that is not there (closed, or never made).
+inline Error window_not_found(std::string_view label) { return Error{"window not found: " + std::string(label)}; }
+
 class PageHost {
  public:
   virtual ~PageHost() = default;

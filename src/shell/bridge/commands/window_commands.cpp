@@ -25,7 +25,7 @@ Command window_query(std::function<json(const WindowInfo&)> read) {
     const auto label = target_label(call);
     if (!label) return label.error();
     const auto info = call.host.window_info(*label);
-    if (!info) return Error{"window not found: " + *label};
+    if (!info) return window_not_found(*label);
     return read(*info);
   });
 }
