@@ -2,20 +2,26 @@
 # Runs a command as an unprivileged user (nobody, as_nobody.sh) where no
 # user namespace can be made: in a user namespace whose limit of user
 # namespaces below it is 0. Its status is the command's. Run as root. Where
-# that namespace cannot be made, or nobody cannot be become, it says so in
-# one line and exits 77, the tests' "skipped".
+# that namespace cannot be made, or nobody cannot be switched to, it says so
+# in one line and exits 77, the tests' "skipped".
+#   --root  the command runs as root of that namespace instead: a machine
+#           without user namespaces, for the test of these scripts
 set -euo pipefail
 here=$(dirname "$0")
 
 if [[ ${1:-} == --mapped ]]; then
   # Run anew as root of the namespace, with its capabilities: set the limit
-  # and become nobody.
-  shift
+  # and become nobody, or stay root.
+  as=$2
+  shift 2
   echo 0 >/proc/sys/user/max_user_namespaces
-  exec bash "$here/as_nobody.sh" "$@"
+  [[ $as == root ]] || exec bash "$here/as_nobody.sh" "$@"
+  exec "$@"
 fi
 
-bash "$here/as_nobody.sh" --check
+as=nobody
+[[ ${1:-} != --root ]] || { as=root; shift; }
+[[ $as == root ]] || bash "$here/as_nobody.sh" --check
 if ! error=$(unshare --user true 2>&1); then
   echo "skipped: no user namespace can be made here ($error), and the simulation of a user without" \
     "them runs in one; run the tests outside a chroot, with user.max_user_namespaces above 0 (sysctl)" >&2
@@ -28,7 +34,7 @@ fi
 # carry this script's standard input and output to the command.
 exec 3<&0 4>&1
 # shellcheck disable=SC2016  # expanded by the inner shell
-coproc unshare --user -- sh -c 'echo $$ && read -r _ && exec "$@" <&3 >&4 3<&- 4>&-' sh "$0" --mapped "$@"
+coproc unshare --user -- sh -c 'echo $$ && read -r _ && exec "$@" <&3 >&4 3<&- 4>&-' sh "$0" --mapped "$as" "$@"
 child=$COPROC_PID
 exec 3<&- 4>&- {from_child}<&"${COPROC[0]}" {to_child}>&"${COPROC[1]}"
 # Nothing read: unshare failed, and said why.
