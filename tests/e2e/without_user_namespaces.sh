@@ -24,7 +24,8 @@ as=nobody
 [[ $as == root ]] || bash "$here/as_nobody.sh" --check
 if ! error=$(unshare --user true 2>&1); then
   echo "skipped: no user namespace can be made here ($error), and the simulation of a user without" \
-    "them runs in one; run the tests outside a chroot, with user.max_user_namespaces above 0 (sysctl)" >&2
+    "them runs in one; run the tests outside a chroot or a container that forbids them, with" \
+    "user.max_user_namespaces above 0 (sysctl)" >&2
   exit 77
 fi
 
