@@ -22,10 +22,22 @@ bash scripts/setup.sh
 jobs=$(nproc)
 suffix=${KESTROVA_BUILD_SUFFIX:-}
 
+# tests DIR [ARG...]: ctest in build folder DIR. ctest shows no output of a
+# skipped test, so each line that says why one was ("skipped: ...") follows,
+# with the test's name.
+tests() {
+  local dir=$1 status=0
+  shift
+  ctest --test-dir "$dir" --output-on-failure -j "$jobs" "$@" || status=$?
+  local log=$dir/Testing/Temporary/LastTest.log
+  [[ ! -f $log ]] || awk '/^[0-9]+\/[0-9]+ Testing: / { name = $3 } /skipped: / { print name ": " $0 }' "$log"
+  return "$status"
+}
+
 main() {
   cmake -S . -B "build$suffix" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_WARNINGS_AS_ERRORS=ON
   cmake --build "build$suffix" -j "$jobs"
-  ctest --test-dir "build$suffix" --output-on-failure -j "$jobs"
+  tests "build$suffix"
 }
 
 sanitizers() {
@@ -33,7 +45,7 @@ sanitizers() {
     -DKESTROVA_BUILD_BENCHMARKS=OFF -DKESTROVA_BUILD_E2E=OFF -DKESTROVA_BUILD_DEMO=OFF
   cmake --build "build-asan$suffix" -j "$jobs"
   ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-    ctest --test-dir "build-asan$suffix" --output-on-failure -j "$jobs" -L unit
+    tests "build-asan$suffix" -L unit
 }
 
 fuzz() {
@@ -41,7 +53,7 @@ fuzz() {
     -DKESTROVA_BUILD_FUZZERS=ON -DKESTROVA_BUILD_TESTS=OFF -DKESTROVA_BUILD_BENCHMARKS=OFF \
     -DKESTROVA_BUILD_DEMO=OFF -DKESTROVA_WARNINGS_AS_ERRORS=ON
   cmake --build "build-fuzz$suffix" -j "$jobs" --target fuzzers
-  ctest --test-dir "build-fuzz$suffix" --output-on-failure -j "$jobs" -L fuzz
+  tests "build-fuzz$suffix" -L fuzz
 }
 
 for part in "${parts[@]}"; do "$part"; done

@@ -88,6 +88,14 @@ TEST(AppStart, PortalUrlThatDoesNotParseAbortsWithItsReason) {
   EXPECT_NE(diagnostic.find("valid portal URL: "), std::string::npos) << diagnostic;
 }
 
+// How the app ends on a failure of the user's environment: the line, status
+// 1 and no signal.
+void expect_ended_with_line(AppProcess& app, const ExitStatus& status, const char* name, const std::string& line) {
+  EXPECT_EQ(status.code, 1) << name;
+  EXPECT_FALSE(status.signal) << name;
+  EXPECT_EQ(app.standard_error(), line) << name;
+}
+
 TEST(AppStart, FailuresOfTheUsersEnvironmentSayWhatInOneLineAndEndWithStatusOne) {
   const char* session = std::getenv("KESTROVA_TEST_SESSION");
   ASSERT_TRUE(session);
@@ -100,8 +108,6 @@ TEST(AppStart, FailuresOfTheUsersEnvironmentSayWhatInOneLineAndEndWithStatusOne)
     const char* name;
     std::map<std::string, std::optional<std::string>> environment;
     std::string line;
-    // What starts the app, when not started directly: the app's path follows.
-    std::optional<std::string> starter = std::nullopt;
   } cases[] = {
       {"no display", {{"DISPLAY", unset}, {"WAYLAND_DISPLAY", unset}},
        "kestrova: cannot open a display: neither DISPLAY nor WAYLAND_DISPLAY is set\n"},
@@ -113,31 +119,48 @@ TEST(AppStart, FailuresOfTheUsersEnvironmentSayWhatInOneLineAndEndWithStatusOne)
        "kestrova: cannot open Wayland display wayland-none\n"},
       {"a file at XDG_DATA_HOME", {{"XDG_DATA_HOME", file}},
        "kestrova: cannot create the data folder " + data_folder + ": Not a directory\n"},
-      // Where the web process sandbox cannot be made, the engine would end
-      // the app with a trap signal and a core.
-      {"a normal user who may make no user namespace", {},
+  };
+  for (const auto& c : cases) {
+    AppProcess app(KESTROVA_APP, {.environment = c.environment});
+    const auto status = app.wait_for_exit();
+    ASSERT_TRUE(status) << c.name;
+    expect_ended_with_line(app, *status, c.name, c.line);
+  }
+}
+
+// Where the web process sandbox cannot be made, the engine would end the app
+// with a trap signal and a core. Each case starts the app as a normal user
+// through a script that makes the user's session; where this machine cannot
+// make it, the script says what is missing in one line and exits 77.
+TEST(AppStart, SandboxFailuresOfANormalUserSayWhatInOneLineAndEndWithStatusOne) {
+  const struct {
+    const char* name;
+    const char* starter;  // takes the app's path
+    std::string line;
+  } cases[] = {
+      {"a normal user who may make no user namespace", KESTROVA_WITHOUT_USER_NAMESPACES,
        "kestrova: cannot sandbox web pages (No space left on device): no user namespace may be made, "
-       "the limit user.max_user_namespaces is reached; raise it (sysctl user.max_user_namespaces)\n",
-       KESTROVA_WITHOUT_USER_NAMESPACES},
+       "the limit user.max_user_namespaces is reached; raise it (sysctl user.max_user_namespaces)\n"},
       // There bubblewrap can make every namespace but cannot mount the web
       // process's own /proc.
-      {"a normal user in a container that hides parts of /proc", {},
+      {"a normal user in a container that hides parts of /proc", KESTROVA_WITH_MASKED_PROC,
        "kestrova: cannot sandbox web pages (Operation not permitted): a fresh /proc cannot be mounted for them, "
        "as in a container that hides parts of /proc (Docker, Podman, LXC); run the app outside the container, "
        "or give the container all of /proc (podman run --security-opt unmask=ALL, "
-       "docker run --security-opt systempaths=unconfined)\n",
-       KESTROVA_WITH_MASKED_PROC},
+       "docker run --security-opt systempaths=unconfined)\n"},
   };
+  std::string skipped;
   for (const auto& c : cases) {
-    AppProcess app(c.starter.value_or(KESTROVA_APP),
-                   {.environment = c.environment,
-                    .arguments = c.starter ? std::vector<std::string>{KESTROVA_APP} : std::vector<std::string>{}});
+    AppProcess app(c.starter, {.arguments = {KESTROVA_APP}});
     const auto status = app.wait_for_exit();
     ASSERT_TRUE(status) << c.name;
-    EXPECT_EQ(status->code, 1) << c.name;
-    EXPECT_FALSE(status->signal) << c.name;
-    EXPECT_EQ(app.standard_error(), c.line) << c.name;
+    if (status->code == 77) {
+      skipped += std::string(c.name) + ": " + app.standard_error();
+      continue;
+    }
+    expect_ended_with_line(app, *status, c.name, c.line);
   }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
 TEST(AppStart, SecondLaunchOpensNoSecondWindow) {
