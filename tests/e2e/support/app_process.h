@@ -6,6 +6,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kestrova::testing {
@@ -48,5 +49,9 @@ class AppProcess {
   std::optional<ExitStatus> status_;
   std::string stderr_path_;
 };
+
+// The lines of `text` that start with `prefix`, such as the app's own in
+// what it wrote to standard error.
+std::vector<std::string> lines_starting_with(const std::string& text, std::string_view prefix);
 
 }  // namespace kestrova::testing
