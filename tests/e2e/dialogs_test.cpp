@@ -382,14 +382,25 @@ TEST_F(AppWithADialog, WhileOneIsOpenTheCloseButtonAndQuitEachEndTheAppWithStatu
   }
 }
 
-TEST_F(AppWithADialog, TheCloseButtonAsksAPageWithUnsavedTextAndLeaveEndsTheAppWithStatusZero) {
-  start(ReportingUnsavedTextPage);
-  write_message();
-  x11_.request_close(*window_);
-  const auto question = x11_.wait_for_window(app_->pid(), "Leave this page?");
-  ASSERT_TRUE(question) << app_->standard_error();
-  x11_.press_keys(*question, "Return");
-  expect_clean_end();
+TEST_F(AppWithADialog, EachWayToEndAsksAPageWithUnsavedTextAndLeaveEndsTheAppWithStatusZero) {
+  const struct {
+    const char* how;
+    std::function<void(X11Client&, Window)> end;
+  } ways[] = {
+      {"close button", [](X11Client& x11, Window w) { x11.request_close(w); }},
+      {"Close Window (Ctrl+W)", [](X11Client& x11, Window w) { x11.press_keys(w, "ctrl+w"); }},
+      {"Quit (Ctrl+Q)", [](X11Client& x11, Window w) { x11.press_keys(w, "ctrl+q"); }},
+  };
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.how);
+    start(ReportingUnsavedTextPage);
+    write_message();
+    way.end(x11_, *window_);
+    const auto question = x11_.wait_for_window(app_->pid(), "Leave this page?");
+    ASSERT_TRUE(question) << app_->standard_error();
+    x11_.press_keys(*question, "Return");
+    expect_clean_end();
+  }
 }
 
 TEST_F(AppWithADialog, SigtermWithTheQuestionOpenEndsTheAppAtOnceWithStatusZero) {
