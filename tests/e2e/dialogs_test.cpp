@@ -159,8 +159,8 @@ TEST_F(Dialogs, ShowThePagesMessageOverTheWindowAndGiveThePageTheUsersAnswer) {
     EXPECT_TRUE(gtk_window_get_modal(dialog));
     // Not one of the application's windows: it never holds the app open.
     EXPECT_EQ(gtk_window_get_application(dialog), nullptr);
-    // The page under it takes no input meanwhile.
-    EXPECT_FALSE(gtk_widget_is_sensitive(GTK_WIDGET(view)));
+    // The page under it takes no keys meanwhile.
+    EXPECT_NE(gtk_window_get_focus(window()), GTK_WIDGET(view));
     const Presented seen = presented(dialog);
     EXPECT_EQ(seen.role, ATK_ROLE_ALERT);
     EXPECT_TRUE(contains(seen.texts, says(portal_))) << ::testing::PrintToString(seen.texts);
@@ -175,7 +175,7 @@ TEST_F(Dialogs, ShowThePagesMessageOverTheWindowAndGiveThePageTheUsersAnswer) {
     ASSERT_TRUE(wait_for_condition(view, "window.outcome !== undefined"));
     EXPECT_EQ(page_value(view, "window.outcome"), c.result);
     EXPECT_TRUE(wait_until([] { return shown_dialog() == nullptr; }));
-    EXPECT_TRUE(gtk_widget_is_sensitive(GTK_WIDGET(view)));
+    EXPECT_EQ(gtk_window_get_focus(window()), GTK_WIDGET(view));
   }
 }
 
@@ -211,6 +211,34 @@ TEST_F(Dialogs, APageThatOpensThemInALoopIsShownThreeAndTheWindowStaysUsable) {
   // compositor has no seat) are not the app's.
   EXPECT_EQ(lines_starting_with(::testing::internal::GetCapturedStderr(), "kestrova: "),
             std::vector<std::string>{"kestrova: " + std::string(shell::DialogBound::Report)});
+}
+
+// With the pointer of the X server, which a headless Wayland session has not.
+TEST_F(Dialogs, AClickOnThePageWhileOneIsOpenNeverReachesIt) {
+  WebKitWebView* view = open("<button id=under>Under</button><button id=after>After</button><script>"
+                             "window.clicks = []; for (const b of document.querySelectorAll('button'))"
+                             " b.addEventListener('click', () => clicks.push(b.id));</script>");
+  ASSERT_TRUE(view);
+  const auto middle = page_value(view, "(r => [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)])"
+                                       "(under.getBoundingClientRect())");
+  ASSERT_TRUE(middle.is_array());
+  run_script(view, "confirm('Cancel this appointment?')");
+  GtkWindow* dialog = wait_for_dialog();
+  ASSERT_TRUE(dialog);
+  X11Client x11;
+  const auto at = window_point(view, middle[0].get<int>(), middle[1].get<int>());
+  x11.move_pointer(at.window, at.x, at.y);
+  x11.pointer_button(1, true);
+  x11.pointer_button(1, false);
+  // The click has been handled once the window has drawn again since.
+  gdk_display_sync(gdk_display_get_default());
+  wait_until([] { return !g_main_context_pending(nullptr); });
+  ASSERT_TRUE(send_keys(dialog, "Escape"));
+  ASSERT_TRUE(wait_until([] { return shown_dialog() == nullptr; }));
+  // A click after it, which comes after any the page was kept from.
+  ASSERT_TRUE(click_element(x11, view, "#after"));
+  ASSERT_TRUE(wait_for_condition(view, "clicks.includes('after')"));
+  EXPECT_EQ(page_value(view, "clicks"), json{"after"});
 }
 
 // A page with a text to write and a link to another portal page, that asks

@@ -39,12 +39,37 @@ void set_answer(WebKitScriptDialog* request, const DialogAnswer& answer) {
   }
 }
 
+// Pointer input meant for the page while its dialog is open, which the page
+// would otherwise get, queued, once the dialog is answered.
+gboolean hold_pointer(GtkWidget*, GdkEvent* event, gpointer) {
+  switch (event->type) {
+    case GDK_MOTION_NOTIFY:
+    case GDK_BUTTON_PRESS:
+    case GDK_2BUTTON_PRESS:
+    case GDK_3BUTTON_PRESS:
+    case GDK_BUTTON_RELEASE:
+    case GDK_SCROLL:
+    case GDK_TOUCH_BEGIN:
+    case GDK_TOUCH_UPDATE:
+    case GDK_TOUCH_END:
+    case GDK_TOUCH_CANCEL:
+    case GDK_TOUCHPAD_SWIPE:
+    case GDK_TOUCHPAD_PINCH: return TRUE;
+    default: return FALSE;
+  }
+}
+
 // A dialog on screen, and the engine's request it answers exactly once.
+// Meanwhile the page takes no input: its pointer input is held, and the
+// window's keys go to no part of it, so the window's own shortcuts (Close
+// Window, Quit) still work. A page that is merely made insensitive is not
+// drawn again meanwhile.
 struct ShownDialog {
   WebKitScriptDialog* request;
   DialogKind kind;
-  // Held: it goes insensitive while the dialog is open.
+  // Held, with its pointer input.
   GtkWidget* web_view;
+  gulong holding;
   std::weak_ptr<WebView> shell;
   GtkEntry* field = nullptr;
 
@@ -52,13 +77,16 @@ struct ShownDialog {
       : request(webkit_script_dialog_ref(asked)),
         kind(kind_of(asked)),
         web_view(GTK_WIDGET(g_object_ref(view))),
-        shell(std::move(side)) {}
+        holding(g_signal_connect(view, "event", G_CALLBACK(hold_pointer), nullptr)),
+        shell(std::move(side)) {
+    gtk_window_set_focus(GTK_WINDOW(gtk_widget_get_toplevel(view)), nullptr);
+  }
   ShownDialog(const ShownDialog&) = delete;
   ShownDialog& operator=(const ShownDialog&) = delete;
   // A dialog that goes unanswered, with its window, is dismissed.
   ~ShownDialog() {
     answer(shown_answer(kind, false, ""));
-    if (!gtk_widget_in_destruction(gtk_widget_get_toplevel(web_view))) gtk_widget_set_sensitive(web_view, TRUE);
+    release_page();
     g_object_unref(web_view);
   }
 
@@ -69,9 +97,16 @@ struct ShownDialog {
     webkit_script_dialog_unref(std::exchange(request, nullptr));
   }
 
+  // The page takes input again. A web view that went with its window has
+  // lost its handlers already.
+  void release_page() {
+    if (holding && g_signal_handler_is_connected(web_view, holding)) g_signal_handler_disconnect(web_view, holding);
+    holding = 0;
+  }
+
   // The page takes input again, and the keys.
   void give_page_back() {
-    gtk_widget_set_sensitive(web_view, TRUE);
+    release_page();
     gtk_widget_grab_focus(web_view);
   }
 };
@@ -95,12 +130,14 @@ GtkWidget* message_view(const std::string& message, GtkWindow* parent) {
   GtkWidget* label = gtk_label_new(message.c_str());
   gtk_label_set_line_wrap(GTK_LABEL(label), TRUE);
   gtk_label_set_line_wrap_mode(GTK_LABEL(label), PANGO_WRAP_WORD_CHAR);
+  // A width of its own: asked for its width at each height, a wrapping
+  // label lays a long unbroken text out again and again.
+  gtk_label_set_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_max_width_chars(GTK_LABEL(label), 60);
   gtk_label_set_xalign(GTK_LABEL(label), 0);
   gtk_label_set_yalign(GTK_LABEL(label), 0);
   GtkWidget* scrolled = gtk_scrolled_window_new(nullptr, nullptr);
   gtk_scrolled_window_set_policy(GTK_SCROLLED_WINDOW(scrolled), GTK_POLICY_NEVER, GTK_POLICY_AUTOMATIC);
-  gtk_scrolled_window_set_propagate_natural_width(GTK_SCROLLED_WINDOW(scrolled), TRUE);
   gtk_scrolled_window_set_propagate_natural_height(GTK_SCROLLED_WINDOW(scrolled), TRUE);
   gint parent_height = 0;
   gtk_window_get_size(parent, nullptr, &parent_height);
@@ -139,7 +176,6 @@ void show(const DialogContent& content, GtkWindow* parent, std::unique_ptr<Shown
   GtkWidget* accept = gtk_dialog_add_button(GTK_DIALOG(dialog), content.accept.c_str(), GTK_RESPONSE_ACCEPT);
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_ACCEPT);
 
-  gtk_widget_set_sensitive(shown->web_view, FALSE);
   GtkWidget* focus = shown->field ? GTK_WIDGET(shown->field) : accept;
   auto* data = shown.release();
   g_signal_connect_data(dialog, "response", G_CALLBACK(on_response), data,

@@ -50,9 +50,9 @@ struct DialogContent {
 // The most of a page's message a dialog shows, in characters (code
 // points); a longer one is cut there and ends in an ellipsis. A thousand
 // characters are some seventeen lines of a dialog, more than an honest
-// page's message needs; laying out a long message without spaces costs
-// the toolkit time that grows with the square of its length (here 1 s for
-// 3,000 characters, 11 s for 10,000), and the window waits meanwhile.
+// page's message needs, and take the toolkit a few milliseconds to lay
+// out; the window waits while it does, and a page's message can be of any
+// length (WebKitGTK's own dialog took 30 s for 10 million characters).
 inline constexpr std::size_t MaxShownMessage = 1000;
 
 // The dialog the page at `page_url` asks for with `message` (a prompt's
