@@ -79,6 +79,8 @@ struct ShownDialog {
         web_view(GTK_WIDGET(g_object_ref(view))),
         holding(g_signal_connect(view, "event", G_CALLBACK(hold_pointer), nullptr)),
         shell(std::move(side)) {
+    // Nor can Tab give it the focus back.
+    gtk_widget_set_can_focus(view, FALSE);
     gtk_window_set_focus(GTK_WINDOW(gtk_widget_get_toplevel(view)), nullptr);
   }
   ShownDialog(const ShownDialog&) = delete;
@@ -102,6 +104,7 @@ struct ShownDialog {
   void release_page() {
     if (holding && g_signal_handler_is_connected(web_view, holding)) g_signal_handler_disconnect(web_view, holding);
     holding = 0;
+    gtk_widget_set_can_focus(web_view, TRUE);
   }
 
   // The page takes input again, and the keys.
