@@ -392,15 +392,18 @@ const std::string ReportingUnsavedTextPage =
     "addEventListener('beforeunload', e => { if (message.value) { e.preventDefault(); e.returnValue = ''; } });"
     "</script>";
 
-TEST_F(AppWithADialog, WhileOneIsOpenTheCloseButtonAndQuitEachEndTheAppWithStatusZero) {
-  const struct {
-    const char* how;
-    std::function<void(X11Client&, Window)> end;
-  } ways[] = {
-      {"close button", [](X11Client& x11, Window w) { x11.request_close(w); }},
-      {"Ctrl+Q", [](X11Client& x11, Window w) { x11.press_keys(w, "ctrl+q"); }},
-  };
-  for (const auto& way : ways) {
+// The user's ways to end the app from its window.
+const struct {
+  const char* how;
+  std::function<void(X11Client&, Window)> end;
+} UsersWaysToEnd[] = {
+    {"close button", [](X11Client& x11, Window w) { x11.request_close(w); }},
+    {"Close Window (Ctrl+W)", [](X11Client& x11, Window w) { x11.press_keys(w, "ctrl+w"); }},
+    {"Quit (Ctrl+Q)", [](X11Client& x11, Window w) { x11.press_keys(w, "ctrl+q"); }},
+};
+
+TEST_F(AppWithADialog, WhileOneIsOpenEachWayToEndEndsTheAppWithStatusZero) {
+  for (const auto& way : UsersWaysToEnd) {
     SCOPED_TRACE(way.how);
     start("<script>addEventListener('load', () => fetch('/seen?loaded').then(() =>"
           " alert('Your session ends in 2 minutes')))</script>");
@@ -411,15 +414,7 @@ TEST_F(AppWithADialog, WhileOneIsOpenTheCloseButtonAndQuitEachEndTheAppWithStatu
 }
 
 TEST_F(AppWithADialog, EachWayToEndAsksAPageWithUnsavedTextAndLeaveEndsTheAppWithStatusZero) {
-  const struct {
-    const char* how;
-    std::function<void(X11Client&, Window)> end;
-  } ways[] = {
-      {"close button", [](X11Client& x11, Window w) { x11.request_close(w); }},
-      {"Close Window (Ctrl+W)", [](X11Client& x11, Window w) { x11.press_keys(w, "ctrl+w"); }},
-      {"Quit (Ctrl+Q)", [](X11Client& x11, Window w) { x11.press_keys(w, "ctrl+q"); }},
-  };
-  for (const auto& way : ways) {
+  for (const auto& way : UsersWaysToEnd) {
     SCOPED_TRACE(way.how);
     start(ReportingUnsavedTextPage);
     write_message();
