@@ -179,6 +179,12 @@ class NativeWebView {
   // Shows the print dialog for the page; `done` hears when it closed, or why
   // it could not be shown.
   virtual void print(PrintDone done) = 0;
+  // Asks the page whether it may be closed, as leaving it asks (its
+  // beforeunload handler may have the user asked first); the engine's yes
+  // reaches WebView::page_agreed_to_close later, never before this returns,
+  // and a no is the user's answer to that question. False when the engine
+  // offers no way to ask: the page may be closed at once.
+  virtual bool try_close() = 0;
 };
 
 // A request of the web engine on one of the shell's URL schemes, as the

@@ -67,16 +67,7 @@ bool enabled(GtkWidget* item) {
 Window xid_of(GtkWindow* window) { return gdk_x11_window_get_xid(gtk_widget_get_window(GTK_WIDGET(window))); }
 
 GtkAboutDialog* open_about_dialog() {
-  GtkAboutDialog* found = nullptr;
-  GList* toplevels = gtk_window_list_toplevels();
-  for (GList* l = toplevels; l; l = l->next) {
-    if (GTK_IS_ABOUT_DIALOG(l->data) && gtk_widget_get_mapped(GTK_WIDGET(l->data))) {
-      EXPECT_EQ(found, nullptr) << "more than one About dialog";
-      found = GTK_ABOUT_DIALOG(l->data);
-    }
-  }
-  g_list_free(toplevels);
-  return found;
+  return GTK_ABOUT_DIALOG(mapped_window_of_type(GTK_TYPE_ABOUT_DIALOG));
 }
 
 TEST(MenuBar, ShowsEachSubmenuAndItsShortcutsToAccessibility) {
@@ -208,17 +199,27 @@ TEST_P(CloseWindowItem, ClosesTheWindowAsItsCloseButtonDoes) {
   portal.add_page("/login", "<!doctype html><title>Login</title>");
   PortalApp app(portal);
   ASSERT_TRUE(app.window());
-  int delete_events = 0;
-  g_signal_connect_swapped(app.window(), "delete-event", G_CALLBACK(+[](int* count) {
-                             ++*count;
-                             return FALSE;
-                           }),
-                           &delete_events);
+  // Counted as it is emitted: the app's own handler holds the window while
+  // it asks the page, so no handler connected after it hears the event.
+  struct Count {
+    GtkWindow* window;
+    int delete_events = 0;
+  } count{app.window()};
+  const guint delete_event = g_signal_lookup("delete-event", GTK_TYPE_WIDGET);
+  const gulong hook = g_signal_add_emission_hook(
+      delete_event, 0,
+      [](GSignalInvocationHint*, guint, const GValue* values, gpointer data) -> gboolean {
+        auto& seen = *static_cast<Count*>(data);
+        if (g_value_get_object(&values[0]) == seen.window) ++seen.delete_events;
+        return TRUE;
+      },
+      &count, nullptr);
   GtkMenuItem* item = menu_item(app.window(), {GetParam(), "Close Window"});
   ASSERT_TRUE(item);
   gtk_menu_item_activate(item);
   EXPECT_TRUE(wait_until([&] { return app.window() == nullptr; }));
-  EXPECT_EQ(delete_events, 1);
+  g_signal_remove_emission_hook(delete_event, hook);
+  EXPECT_EQ(count.delete_events, 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(FileAndWindow, CloseWindowItem, ::testing::Values("File", "Window"));

@@ -91,18 +91,6 @@ TEST(ContextMenu, IsTheEnginesWithoutInspect) {
   EXPECT_EQ(std::find(actions.begin(), actions.end(), WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT), actions.end());
 }
 
-TEST(Dialogs, AnswerAtOnceWithNothingShown) {
-  TestPortal portal;
-  portal.add_page("/login", page("<p>Dialogs</p>"));
-  PortalApp app(portal);
-  ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
-  // A shown dialog would wait for the user, and the evaluation with it.
-  EXPECT_EQ(evaluate_json(app.web_view(),
-                          "({alert: typeof alert('hello'), confirm: confirm('sure?'), prompt: prompt('name?', 'Ada'),"
-                          " empty_prompt: prompt('name?')})"),
-            R"({"alert":"undefined","confirm":false,"prompt":null,"empty_prompt":null})");
-}
-
 TEST(NewWindows, WindowOpenGivesNullAndOpensNothing) {
   TestPortal portal;
   portal.add_page("/login", page("<button id=open onclick=\"window.opened = String(window.open('/other'))\">"

@@ -163,7 +163,9 @@ TEST_F(AppLifeTest, AfterTheLoopTheHandlerHearsNothingMoreAndTheWindowsGoQuietly
   EXPECT_EQ(app_->run_until_exit(handle().internals().handler), 0);
   EXPECT_THAT(heard_, ElementsAre("exit"));
   EXPECT_TRUE(handle().internals().windows.empty());
-  EXPECT_THAT(platform().log, ElementsAre("run", "quit", "destroy main", "destroy second"));
+  // Each page is asked first; this engine cannot ask, so the Quit goes on at once.
+  EXPECT_THAT(platform().log,
+              ElementsAre("run", "try close main", "try close second", "quit", "destroy main", "destroy second"));
   EXPECT_FALSE(handle().internals().handler);
 }
 
@@ -201,7 +203,7 @@ TEST_F(AppLifeTest, MenuItemsActOnTheirWindowOrTheApplication) {
   } cases[] = {
       {MenuAction::about, std::nullopt, {"about"}},
       {MenuAction::hide, std::nullopt, {"minimize main", "minimize second"}},
-      {MenuAction::terminate, std::nullopt, {"quit"}},
+      {MenuAction::terminate, std::nullopt, {"try close main", "try close second", "quit"}},
       {MenuAction::toggle_full_screen, "second", {"toggle full screen second"}},
       {MenuAction::perform_miniaturize, "main", {"minimize main"}},
       {MenuAction::perform_zoom, "main", {"toggle maximized main"}},
@@ -211,7 +213,7 @@ TEST_F(AppLifeTest, MenuItemsActOnTheirWindowOrTheApplication) {
       {MenuAction::copy, "main", {"copy main"}},
       {MenuAction::paste, "main", {"paste main"}},
       {MenuAction::select_all, "main", {"select all main"}},
-      {MenuAction::perform_close, "second", {"close second", "destroy second"}},
+      {MenuAction::perform_close, "second", {"close second", "try close second", "destroy second"}},
       // The window has gone since.
       {MenuAction::perform_zoom, "second", {}},
       {MenuAction::copy, "second", {}},
@@ -225,6 +227,110 @@ TEST_F(AppLifeTest, MenuItemsActOnTheirWindowOrTheApplication) {
     perform_menu_action(handle(), c.action, c.window);
     EXPECT_EQ(platform().log, c.log) << static_cast<int>(c.action) << " in " << c.window.value_or("no window");
   }
+}
+
+// What the user, a page and its engine do while windows close and the app
+// quits, on pages that can be asked before they are left.
+struct LifeStep {
+  enum Act {
+    close,     // the window's close button
+    quit,      // Quit
+    agree,     // the engine: the page asked by try_close lets itself go
+    alert,     // the page opens an alert
+    question,  // the page's question before leaving is shown
+    leave,     // its user answers Leave Page
+    stay,      // its user answers Stay on Page
+  } act;
+  const char* label = "main";
+};
+
+TEST_F(AppLifeTest, ClosingAndQuittingAskEachPageFirstAndTheQuestionBeforeLeavingDecides) {
+  using S = LifeStep;
+  const struct {
+    const char* what;
+    std::vector<LifeStep> steps;
+    std::vector<std::string> log;
+  } cases[] = {
+      {"a page that lets itself go", {{S::close}, {S::agree}}, {"close main", "try close main", "destroy main"}},
+      {"a page that asks, and its user leaves",
+       {{S::close}, {S::question}, {S::leave}},
+       {"close main", "try close main", "destroy main"}},
+      {"a page that asks, and its user stays; closing again asks again",
+       {{S::close}, {S::question}, {S::stay}, {S::agree}, {S::close}},
+       {"close main", "try close main", "close main", "try close main"}},
+      {"the page's own window.close, unasked", {{S::agree}}, {}},
+      {"an alert open: the window closes at once", {{S::alert}, {S::close}}, {"close main", "destroy main"}},
+      {"the question of a link open: it answers the close too, leave",
+       {{S::question}, {S::close}, {S::leave}},
+       {"close main", "destroy main"}},
+      {"the question of a link open: it answers the close too, stay",
+       {{S::question}, {S::close}, {S::stay}},
+       {"close main"}},
+      {"Quit waits for every page",
+       {{S::quit}, {S::agree, "second"}, {S::agree}},
+       {"try close main", "try close second", "quit"}},
+      {"Quit with a page whose user leaves",
+       {{S::quit}, {S::question}, {S::agree, "second"}, {S::leave}},
+       {"try close main", "try close second", "quit"}},
+      {"Quit called off by a page whose user stays; the other page's answer closes nothing",
+       {{S::quit}, {S::question}, {S::stay}, {S::agree, "second"}},
+       {"try close main", "try close second"}},
+      {"Quit with an alert open asks only the other page",
+       {{S::alert}, {S::quit}, {S::agree, "second"}},
+       {"try close second", "quit"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    app_.reset();
+    build({"main", "second"});
+    activated(handle());
+    for (const char* label : {"main", "second"}) fake_web_view(handle(), label).pages_can_be_asked = true;
+    platform().log.clear();
+    const DialogBound::Clock::time_point now{};
+    for (const auto& step : c.steps) {
+      const auto web_view = handle().internals().windows.web_view(step.label);
+      ASSERT_TRUE(web_view) << step.label;
+      switch (step.act) {
+        case S::close: fake_window(handle(), step.label).close(); break;
+        case S::quit: perform_menu_action(handle(), menu::MenuAction::terminate, std::nullopt); break;
+        case S::agree: web_view->page_agreed_to_close(); break;
+        case S::alert:
+          ASSERT_TRUE(web_view->dialog_asked(DialogKind::alert, "hi", "", "https://p.example/", now));
+          break;
+        case S::question:
+          ASSERT_TRUE(web_view->dialog_asked(DialogKind::before_unload, "", "", "https://p.example/", now));
+          break;
+        case S::leave: web_view->dialog_answered(true, now); break;
+        case S::stay: web_view->dialog_answered(false, now); break;
+      }
+    }
+    EXPECT_EQ(platform().log, c.log);
+  }
+}
+
+TEST_F(AppLifeTest, APageReachingTheDialogBoundIsToldOnceAndANewPageIsShownItsDialogsAgain) {
+  build();
+  activated(handle());
+  const auto web_view = handle().internals().windows.web_view("main");
+  DialogBound::Clock::time_point now{};
+  ::testing::internal::CaptureStderr();
+  int shown = 0;
+  for (int i = 0; i < 10; ++i) {
+    if (!web_view->dialog_asked(DialogKind::confirm, "Again?", "", "https://portal.example/", now)) continue;
+    ++shown;
+    now += std::chrono::milliseconds(200);
+    web_view->dialog_answered(true, now);
+  }
+  EXPECT_EQ(shown, DialogBound::MaxInSuccession);
+  // The question before leaving is still asked.
+  EXPECT_TRUE(web_view->dialog_asked(DialogKind::before_unload, "", "", "https://portal.example/", now));
+  // One at a time.
+  EXPECT_FALSE(web_view->dialog_asked(DialogKind::before_unload, "", "", "https://portal.example/", now));
+  web_view->dialog_answered(true, now);
+  web_view->page_committed("https://portal.example/next");
+  EXPECT_EQ(web_view->dialog_asked(DialogKind::alert, "Welcome", "", "https://portal.example/next", now),
+            (DialogContent{.heading = "portal.example says", .message = "Welcome", .accept = "OK"}));
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "kestrova: " + std::string(DialogBound::Report) + "\n");
 }
 
 TEST(MenuBarModel, TheSettingsNameTheMenuAndTheAboutPanelShowsNameAndVersionOnly) {

@@ -128,6 +128,11 @@ void FakeWebView::print(PrintDone done) {
   prints.push_back(std::move(done));
 }
 
+bool FakeWebView::try_close() {
+  platform_.log.push_back("try close " + label_);
+  return pages_can_be_asked;
+}
+
 void FakeWindow::present() { platform_.log.push_back("present " + label_); }
 
 void FakeWindow::close() {

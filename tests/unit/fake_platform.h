@@ -30,7 +30,11 @@ class FakeWebView final : public NativeWebView {
   void run_script(std::string script) override;
   void run_editing_command(EditingCommand command) override;
   void print(PrintDone done) override;
+  // Recorded; whether the page can be asked is `pages_can_be_asked`, and
+  // the test gives the page's answer.
+  bool try_close() override;
 
+  bool pages_can_be_asked = false;
   std::vector<std::string> scripts;
   std::vector<std::string> pages_shown;
   std::vector<std::string> refused;

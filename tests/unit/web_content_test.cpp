@@ -60,19 +60,6 @@ TEST(FileChooser, FollowsTheInputWithNoTypeFilter) {
   }
 }
 
-TEST(Dialogs, AnsweredAtOnceAsIfDismissed) {
-  const struct {
-    DialogKind kind;
-    DialogAnswer expected;
-  } cases[] = {
-      {DialogKind::alert, {.confirmed = true, .text = std::nullopt}},
-      {DialogKind::confirm, {.confirmed = false, .text = std::nullopt}},
-      {DialogKind::prompt, {.confirmed = false, .text = std::nullopt}},
-      {DialogKind::before_unload, {.confirmed = true, .text = std::nullopt}},
-  };
-  for (const auto& c : cases) EXPECT_EQ(dialog_answer(c.kind), c.expected) << static_cast<int>(c.kind);
-}
-
 TEST(Permissions, CameraAndMicrophoneGrantedOthersLeftToTheEngine) {
   const struct {
     PermissionKind kind;

@@ -1,13 +1,37 @@
 #include "shell/app/app_life.h"
 
+#include <set>
+#include <string>
+
 #include "core/report.h"
 #include "menu/activation.h"
 #include "shell/app/app_state.h"
+#include "shell/web_view/web_view.h"
 
 namespace kestrova::shell {
 namespace {
 
 void deliver_event(AppHandle& app, RunEvent event) { deliver(app, event); }
+
+// Whether `label` was in `labels`, which it no longer is.
+bool take(std::set<std::string, std::less<>>& labels, std::string_view label) {
+  const auto found = labels.find(label);
+  if (found == labels.end()) return false;
+  labels.erase(found);
+  return true;
+}
+
+void forget_for_quit(AppState& state, std::string_view label) {
+  if (state.quit_waits_on) take(*state.quit_waits_on, label);
+}
+
+// Ends the loop once no page the Quit waits on is left.
+void settle_quit(AppHandle& app) {
+  auto& state = app.internals();
+  if (!state.quit_waits_on || !state.quit_waits_on->empty()) return;
+  state.quit_waits_on.reset();
+  state.platform->quit();
+}
 
 void second_launch(AppHandle& app) {
   auto& windows = app.internals().windows;
@@ -47,7 +71,39 @@ void opened(AppHandle& app, std::vector<core::Url> urls) {
 
 bool window_close_requested(AppHandle& app, std::string_view label) {
   deliver_event(app, run_event::WindowCloseRequested{std::string(label)});
-  return true;
+  const auto web_view = app.internals().windows.web_view(label);
+  if (!web_view || web_view->close_requested()) return true;
+  app.internals().closing.emplace(label);
+  return false;
+}
+
+void quit_requested(AppHandle& app) {
+  auto& state = app.internals();
+  std::set<std::string, std::less<>> waiting;
+  for (const auto& label : state.windows.labels()) {
+    const auto web_view = state.windows.web_view(label);
+    if (web_view && !web_view->close_requested()) waiting.insert(label);
+  }
+  state.quit_waits_on = std::move(waiting);
+  settle_quit(app);
+}
+
+void window_close_agreed(AppHandle& app, std::string_view label) {
+  auto& state = app.internals();
+  const bool asked_to_close = take(state.closing, label);
+  if (state.quit_waits_on) {
+    forget_for_quit(state, label);
+    return settle_quit(app);
+  }
+  // An answer to a Quit called off since closes nothing.
+  if (!asked_to_close) return;
+  if (const auto window = state.windows.window(label)) window->destroy();
+}
+
+void window_close_refused(AppHandle& app, std::string_view label) {
+  auto& state = app.internals();
+  take(state.closing, label);
+  state.quit_waits_on.reset();
 }
 
 AfterWindowGone window_destroyed(AppHandle& app, std::string_view label) {
@@ -55,8 +111,15 @@ AfterWindowGone window_destroyed(AppHandle& app, std::string_view label) {
   // The label is the record's own: keep it past the removal.
   const std::string gone(label);
   windows.remove(gone);
+  take(app.internals().closing, gone);
   deliver_event(app, run_event::WindowDestroyed{gone});
-  if (!windows.empty()) return AfterWindowGone::carry_on;
+  // A Quit waits on no page that has gone.
+  forget_for_quit(app.internals(), gone);
+  if (!windows.empty()) {
+    settle_quit(app);
+    return AfterWindowGone::carry_on;
+  }
+  app.internals().quit_waits_on.reset();
   RunEvent event = run_event::ExitRequested{};
   deliver(app, event);
   return std::get<run_event::ExitRequested>(event).prevent ? AfterWindowGone::keep_running : AfterWindowGone::exit;

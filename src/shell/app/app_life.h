@@ -34,8 +34,24 @@ bool reopened(AppHandle& app, bool has_visible_windows);
 void opened(AppHandle& app, std::vector<core::Url> urls);
 
 // The window `label` was asked to close (its close button, Close Window):
-// WindowCloseRequested. Returns whether it closes; nothing prevents it.
+// WindowCloseRequested. Returns whether it closes at once; otherwise its
+// page is asked first (WebView::close_requested), and the window closes
+// when the page agrees (window_close_agreed). The run-event handler does
+// not prevent it.
 bool window_close_requested(AppHandle& app, std::string_view label);
+
+// Quit, from the menu bar or the desktop: each window's page is asked as
+// closing asks it, and once every page has agreed the loop ends (no
+// ExitRequested: a Quit is not the handler's to prevent). A page whose
+// user stays calls the Quit off. A quit signal or the desktop session's
+// end does not come here: it ends the loop at once and asks no page.
+void quit_requested(AppHandle& app);
+
+// The page of the window `label` agreed to be left after a close or Quit
+// asked it: the window is destroyed, or the Quit goes on.
+void window_close_agreed(AppHandle& app, std::string_view label);
+// Its user chose to stay: the window stays open, and a Quit is off.
+void window_close_refused(AppHandle& app, std::string_view label);
 
 // What the event loop does once a window has gone.
 enum class AfterWindowGone {

@@ -1,5 +1,6 @@
 #include "shell/app/app_menu_bar.h"
 
+#include "shell/app/app_life.h"
 #include "shell/app/app_state.h"
 #include "shell/web_view/web_view.h"
 
@@ -39,7 +40,7 @@ void perform_menu_action(AppHandle& app, MenuAction action, std::optional<std::s
     case MenuAction::hide:
       for (const auto& window : state.windows.windows()) window->minimize();
       return;
-    case MenuAction::terminate: return state.platform->quit();
+    case MenuAction::terminate: return quit_requested(app);
     default: break;
   }
   if (!window_label) return;

@@ -29,10 +29,10 @@ std::optional<EditingCommand> editing_command(menu::MenuAction action);
 
 // Carries out the action of a menu item chosen in the window `window_label`
 // (nothing: no window). About shows the About panel, Hide minimises every
-// window (as near as a desktop without hidden applications comes), Quit ends
-// the loop. The others act on the window and its web view: Close Window as
-// its close button does, Zoom maximises or restores it, the Edit items run
-// in the page.
+// window (as near as a desktop without hidden applications comes), Quit
+// asks the pages and ends the loop (quit_requested). The others act on the
+// window and its web view: Close Window as its close button does, Zoom
+// maximises or restores it, the Edit items run in the page.
 void perform_menu_action(AppHandle& app, menu::MenuAction action, std::optional<std::string_view> window_label);
 
 }  // namespace kestrova::shell

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <typeindex>
 #include <vector>
@@ -31,6 +32,10 @@ struct AppState {
   RunEventHandler handler;
   // The platform reported the launch; later activations are second launches.
   bool launched = false;
+  // Windows asked to close whose pages have not answered yet.
+  std::set<std::string, std::less<>> closing;
+  // While a Quit waits on pages to agree: the windows whose pages have not.
+  std::optional<std::set<std::string, std::less<>>> quit_waits_on;
   // Delivers an event (name, JSON payload) to the listeners that pages of the
   // web view `label` registered through the page bridge; unset until the
   // bridge is made.

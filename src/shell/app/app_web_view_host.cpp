@@ -1,5 +1,6 @@
 #include "shell/app/app_web_view_host.h"
 
+#include "shell/app/app_life.h"
 #include "shell/app/app_state.h"
 
 namespace kestrova::shell {
@@ -25,6 +26,14 @@ void AppWebViewHost::emit_to_pages(std::string_view label, std::string_view even
   const auto app = app_.lock();
   if (!app) return;
   if (const auto& emit = app->internals().emit_to_pages) emit(label, event, payload);
+}
+
+void AppWebViewHost::close_agreed(std::string_view label) {
+  if (auto app = app_.lock()) window_close_agreed(*app, label);
+}
+
+void AppWebViewHost::close_refused(std::string_view label) {
+  if (auto app = app_.lock()) window_close_refused(*app, label);
 }
 
 }  // namespace kestrova::shell

@@ -11,13 +11,14 @@
 
 #include "shell/bridge/bridge_names.h"
 #include "shell/bridge/script_message.h"
+#include "shell/gtk/script_dialog.h"
 #include "shell/web_view/context_menu.h"
 #include "shell/web_view/web_content.h"
 
-// No handler is connected for "create" or "close": WebKitGTK then opens no
-// window for a page (window.open returns null) and ignores window.close. The
-// user agent is the engine's own, and so is the context menu, less what
-// cannot work here.
+// No handler is connected for "create": WebKitGTK then opens no window for a
+// page (window.open returns null). "close" is heard only as the answer to
+// try_close, so a page's window.close does nothing. The user agent is the
+// engine's own, and so is the context menu, less what cannot work here.
 
 namespace kestrova::shell {
 namespace {
@@ -51,6 +52,11 @@ class WebViewPeer final : public NativeWebView {
 
   void run_editing_command(EditingCommand command) override {
     webkit_web_view_execute_editing_command(web_view_, editing_command_name(command));
+  }
+
+  bool try_close() override {
+    webkit_web_view_try_close(web_view_);
+    return true;
   }
 
   void print(PrintDone done) override {
@@ -305,7 +311,7 @@ gboolean on_run_file_chooser(WebKitWebView* web_view, WebKitFileChooserRequest* 
   return TRUE;
 }
 
-// Permissions and dialogs -------------------------------------------------
+// Permissions and closing -------------------------------------------------
 
 PermissionKind permission_kind(WebKitPermissionRequest* request) {
   if (!WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) return PermissionKind::other;
@@ -325,20 +331,17 @@ gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest* request,
   return TRUE;
 }
 
-gboolean on_script_dialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer) {
-  DialogKind kind = DialogKind::alert;
-  switch (webkit_script_dialog_get_dialog_type(dialog)) {
-    case WEBKIT_SCRIPT_DIALOG_ALERT: kind = DialogKind::alert; break;
-    case WEBKIT_SCRIPT_DIALOG_CONFIRM: kind = DialogKind::confirm; break;
-    case WEBKIT_SCRIPT_DIALOG_PROMPT: kind = DialogKind::prompt; break;
-    case WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM: kind = DialogKind::before_unload; break;
-  }
-  const DialogAnswer answer = dialog_answer(kind);
-  if (kind == DialogKind::confirm || kind == DialogKind::before_unload) {
-    webkit_script_dialog_confirm_set_confirmed(dialog, answer.confirmed);
-  }
-  if (kind == DialogKind::prompt && answer.text) webkit_script_dialog_prompt_set_text(dialog, answer.text->c_str());
-  return TRUE;  // handled: nothing is shown
+// The engine says so inside its own work, which must not see the web view
+// go: the shell hears it from the loop.
+void on_close(WebKitWebView* web_view, gpointer) {
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer data) {
+        if (const auto shell = static_cast<std::weak_ptr<WebView>*>(data)->lock()) shell->page_agreed_to_close();
+        return G_SOURCE_REMOVE;
+      },
+      new std::weak_ptr<WebView>(shell_web_view(web_view)),
+      [](gpointer data) { delete static_cast<std::weak_ptr<WebView>*>(data); });
 }
 
 // The context menu --------------------------------------------------------
@@ -605,6 +608,7 @@ WebKitWebView* create_web_view(Backend& backend, GtkWindow* window, std::shared_
   g_signal_connect(web_view, "permission-request", G_CALLBACK(on_permission_request), nullptr);
   g_signal_connect(web_view, "script-dialog", G_CALLBACK(on_script_dialog), nullptr);
   g_signal_connect(web_view, "context-menu", G_CALLBACK(on_context_menu), nullptr);
+  g_signal_connect(web_view, "close", G_CALLBACK(on_close), nullptr);
   g_signal_connect(web_view, "button-press-event", G_CALLBACK(on_button), nullptr);
   g_signal_connect(web_view, "button-release-event", G_CALLBACK(on_button), nullptr);
   g_signal_connect_object(window, "key-press-event", G_CALLBACK(on_window_key_press), web_view, GConnectFlags{});

@@ -1,12 +1,15 @@
 // The web view's UI delegate: what the web view does when a page asks for
-// a new window, a file chooser, or the camera and microphone.
+// a new window, a file chooser, a JavaScript dialog, or the camera and
+// microphone.
 #pragma once
 
 #import <WebKit/WebKit.h>
 
-// Implements none of the JavaScript panel methods: WebKit then answers them
-// itself and shows nothing (alert returns at once, confirm gives false,
-// prompt null), as the shell's dialog_answer has it. Nor webViewDidClose:,
-// so window.close does nothing.
+// The JavaScript alert, confirm and prompt panels are alert sheets on the
+// web view's window, as the shell's dialog_content has them, within its
+// bound on a page's dialogs. WebKit offers no public method for the
+// question before a page is left (beforeunload) nor a way to ask a page
+// before its window closes, so WebKit leaves such a page without asking.
+// webViewDidClose: is not implemented, so window.close does nothing.
 @interface KestrovaUIDelegate : NSObject <WKUIDelegate>
 @end

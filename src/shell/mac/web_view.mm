@@ -175,6 +175,10 @@ class WebViewPeer final : public kestrova::shell::NativeWebView {
     [web_view_ evaluateJavaScript:mac::ns_string(script) completionHandler:nil];
   }
 
+  // WKWebView has no public way to ask a page before it is closed (its
+  // tryClose is private): the window closes at once.
+  bool try_close() override { return false; }
+
   // Along the responder chain from the web view, as the Edit menu's items
   // send them: the window takes undo and redo.
   void run_editing_command(kestrova::shell::EditingCommand command) override {

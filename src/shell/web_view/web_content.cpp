@@ -19,16 +19,6 @@ FileChooserOptions file_chooser_options(bool input_allows_multiple, bool input_a
           .filter_by_type = false};
 }
 
-DialogAnswer dialog_answer(DialogKind kind) {
-  switch (kind) {
-    case DialogKind::alert: return {.confirmed = true, .text = std::nullopt};
-    case DialogKind::confirm: return {.confirmed = false, .text = std::nullopt};
-    case DialogKind::prompt: return {.confirmed = false, .text = std::nullopt};
-    case DialogKind::before_unload: return {.confirmed = true, .text = std::nullopt};
-  }
-  return {};
-}
-
 PermissionAnswer permission_answer(PermissionKind kind) {
   switch (kind) {
     case PermissionKind::camera:

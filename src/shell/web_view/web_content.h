@@ -1,6 +1,6 @@
 // What the web view answers when a page asks for something that needs the
-// host: a file chooser, a JavaScript dialog, a permission. Plain decisions;
-// the platform backend applies them.
+// host: a file chooser, a permission (its dialogs: page_dialogs.h). Plain
+// decisions; the platform backend applies them.
 #pragma once
 
 #include <cstdint>
@@ -64,17 +64,6 @@ struct FileChooserOptions {
   friend bool operator==(const FileChooserOptions&, const FileChooserOptions&) = default;
 };
 FileChooserOptions file_chooser_options(bool input_allows_multiple, bool input_allows_directories);
-
-// JavaScript dialogs are answered at once and show nothing: alert as if
-// acknowledged, confirm and prompt as if cancelled, and a before-unload
-// question lets the page go.
-enum class DialogKind { alert, confirm, prompt, before_unload };
-struct DialogAnswer {
-  bool confirmed = false;
-  std::optional<std::string> text;  // a prompt's value; nothing is null
-  friend bool operator==(const DialogAnswer&, const DialogAnswer&) = default;
-};
-DialogAnswer dialog_answer(DialogKind kind);
 
 // Camera and microphone are granted to every page, with no prompt; every
 // other permission (screen capture included) keeps the engine's own answer.

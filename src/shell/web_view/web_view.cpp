@@ -45,6 +45,7 @@ void WebView::page_committed(std::string_view url) {
   committed_url_ = url;
   load_failures_.committed(url, std::exchange(notice_asked_, false));
   if (!load_failures_.retry_due()) retry_timer_.reset();
+  dialog_bound_.page_changed();
   if (const auto bridge = bridge_.lock()) bridge->events().forget_page(label_);
   report_page_load(loads_.committed(), url);
   if (std::exchange(page_committed_once_, true)) return;
@@ -110,6 +111,53 @@ void WebView::content_process_ended(ProcessEnd why) {
   }
   const std::string line = shown ? answer.report : recovery_.not_shown(why, answer, shown.error().message);
   if (!line.empty()) core::report(line);
+}
+
+std::optional<DialogContent> WebView::dialog_asked(DialogKind kind, std::string_view message,
+                                                   std::string_view default_text, std::string_view page_url,
+                                                   DialogBound::Clock::time_point now) {
+  if (open_dialog_) return std::nullopt;
+  if (kind != DialogKind::before_unload) {
+    const auto admission = dialog_bound_.admit(now);
+    if (admission == DialogBound::Admission::unshown_first) core::report(DialogBound::Report);
+    if (admission != DialogBound::Admission::shown) return std::nullopt;
+  }
+  open_dialog_ = kind;
+  return dialog_content(kind, message, default_text, page_url);
+}
+
+void WebView::dialog_answered(bool accepted, DialogBound::Clock::time_point now) {
+  const auto kind = std::exchange(open_dialog_, std::nullopt);
+  if (!kind) return;
+  if (*kind != DialogKind::before_unload) return dialog_bound_.answered(now);
+  const bool asked = std::exchange(asking_page_, false);
+  const bool awaited = std::exchange(close_awaits_question_, false);
+  if (!asked && !awaited) return;
+  // Copies: the application may close the window, and this web view with it.
+  const auto host = host_;
+  const std::string label = label_;
+  if (accepted) {
+    host->close_agreed(label);
+  } else {
+    host->close_refused(label);
+  }
+}
+
+bool WebView::close_requested() {
+  switch (close_answer(open_dialog_)) {
+    case CloseAnswer::close_now: return true;
+    case CloseAnswer::await_question: close_awaits_question_ = true; return false;
+    case CloseAnswer::ask_page: break;
+  }
+  asking_page_ = native_ && native_->try_close();
+  return !asking_page_;
+}
+
+void WebView::page_agreed_to_close() {
+  if (!std::exchange(asking_page_, false)) return;
+  const auto host = host_;
+  const std::string label = label_;
+  host->close_agreed(label);
 }
 
 void WebView::report_page_load(std::optional<PageLoadPhase> phase, std::string_view url) {

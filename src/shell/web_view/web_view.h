@@ -19,6 +19,7 @@
 #include "shell/web_view/file_drop.h"
 #include "shell/web_view/key_routing.h"
 #include "shell/web_view/load_failure.h"
+#include "shell/web_view/page_dialogs.h"
 #include "shell/web_view/side_button.h"
 #include "shell/web_view/web_content.h"
 #include "shell/web_view/web_view_host.h"
@@ -85,6 +86,29 @@ class WebView : public std::enable_shared_from_this<WebView> {
   // (message_frame_url).
   void frame_script_message(const PostedMessage& message, const MessageFrame& frame);
 
+  // The page asks for a dialog of `kind` with `message` (a prompt's
+  // `default_text`), from `page_url`, at `now`: the content to show, after
+  // which the backend tells dialog_answered; or nothing, and the backend
+  // answers unshown_answer(kind) at once: the page reached its bound
+  // (DialogBound), or a dialog of its is open already.
+  std::optional<DialogContent> dialog_asked(DialogKind kind, std::string_view message,
+                                            std::string_view default_text, std::string_view page_url,
+                                            DialogBound::Clock::time_point now);
+  // The shown dialog was answered at `now`: `accepted` is its OK (Leave
+  // Page). The answer to the question before leaving is also the answer to
+  // a close or Quit that waits on it, which the application then hears.
+  void dialog_answered(bool accepted, DialogBound::Clock::time_point now);
+
+  // The window is asked to close (its close button, Close Window, Quit):
+  // true when it may close at once. Otherwise the page is asked first
+  // (NativeWebView::try_close), or its open question before leaving
+  // answers, and the application hears the outcome (WebViewHost's
+  // close_agreed or close_refused).
+  bool close_requested();
+  // The engine says the page asked by try_close lets itself be closed.
+  // Unasked, as after the page's own window.close(), nothing happens.
+  void page_agreed_to_close();
+
   // Side buttons and the click that activates the window.
   PointerButtons& pointer_buttons() { return pointer_buttons_; }
   // Drags, told to the pages' listeners as file-drop events.
@@ -126,6 +150,12 @@ class WebView : public std::enable_shared_from_this<WebView> {
   // The notice of a failed load was the last page the engine was asked to show.
   bool notice_asked_ = false;
   std::unique_ptr<Timer> retry_timer_;
+  DialogBound dialog_bound_;
+  std::optional<DialogKind> open_dialog_;
+  // try_close went out: the page's answer, or its question, is awaited.
+  bool asking_page_ = false;
+  // A close came while the question before leaving was open.
+  bool close_awaits_question_ = false;
   PointerButtons pointer_buttons_;
   FileDropRelay drops_;
   OfferedKeys offered_keys_;

@@ -1,6 +1,7 @@
 // What a web view needs of the application that made it: its window's
-// navigation rule, the hook told of page loads, and the listeners of the
-// events told to its pages. The application implements it (app/).
+// navigation rule, the hook told of page loads, the listeners of the events
+// told to its pages, and what became of a close its page was asked about.
+// The application implements it (app/).
 #pragma once
 
 #include <optional>
@@ -23,6 +24,11 @@ class WebViewHost {
   virtual void page_load(const PageLoadProgress& progress) = 0;
   // Tells the pages of the web view `label` the event `event`.
   virtual void emit_to_pages(std::string_view label, std::string_view event, const nlohmann::json& payload) = 0;
+  // The page of the web view `label`, asked before its window closes, lets
+  // itself be left: the close or Quit asked goes ahead.
+  virtual void close_agreed(std::string_view label) = 0;
+  // Its user chose to stay on the page: the close or Quit asked is off.
+  virtual void close_refused(std::string_view label) = 0;
 };
 
 }  // namespace kestrova::shell

@@ -1,5 +1,7 @@
 #include "support/app_window.h"
 
+#include <gtest/gtest.h>
+
 namespace kestrova::testing {
 namespace {
 
@@ -14,6 +16,19 @@ void find_menu_bar(GtkWidget* widget, gpointer found) {
 }
 
 }  // namespace
+
+GtkWindow* mapped_window_of_type(GType type) {
+  GtkWindow* found = nullptr;
+  GList* toplevels = gtk_window_list_toplevels();
+  for (GList* item = toplevels; item; item = item->next) {
+    if (G_TYPE_CHECK_INSTANCE_TYPE(item->data, type) && gtk_widget_get_mapped(GTK_WIDGET(item->data))) {
+      EXPECT_EQ(found, nullptr) << "more than one " << g_type_name(type);
+      found = GTK_WINDOW(item->data);
+    }
+  }
+  g_list_free(toplevels);
+  return found;
+}
 
 GtkWidget* menu_bar_of(GtkWindow* window) {
   GtkWidget* menu_bar = nullptr;

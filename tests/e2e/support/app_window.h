@@ -19,6 +19,10 @@ std::vector<GtkWidget*> children_of(GtkWidget* shell);
 // nullptr.
 GtkMenuItem* menu_item(GtkWindow* window, const std::vector<std::string>& path);
 
+// The mapped top-level window of `type` (one of the app's dialogs), or
+// nullptr; more than one fails the test.
+GtkWindow* mapped_window_of_type(GType type);
+
 // Whether the display server reports `window` in `state`.
 bool has_state(GtkWindow* window, GdkWindowState state);
 

@@ -96,6 +96,14 @@ std::optional<Window> X11Client::wait_for_window(pid_t pid, const std::string& w
   });
 }
 
+std::optional<Window> X11Client::wait_for_window(pid_t pid, const std::string& wanted, Window previous) {
+  return wait_for_window_where([&](Window window) {
+    return window != previous &&
+           cardinal_property(display_, window, "_NET_WM_PID") == static_cast<unsigned long>(pid) &&
+           title(window) == wanted;
+  });
+}
+
 std::optional<Window> X11Client::wait_for_window(const std::string& wanted) {
   return wait_for_window_where([&](Window window) { return title(window) == wanted; });
 }

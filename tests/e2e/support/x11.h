@@ -26,6 +26,8 @@ class X11Client {
 
   // Waits for a mapped top-level window of process `pid` titled `title`.
   std::optional<Window> wait_for_window(pid_t pid, const std::string& title);
+  // The same, other than `previous`: the next one of that title.
+  std::optional<Window> wait_for_window(pid_t pid, const std::string& title, Window previous);
   // Waits for a mapped top-level window titled `title`, of any process.
   std::optional<Window> wait_for_window(const std::string& title);
   // Counts mapped top-level windows of `pid` that have a title.

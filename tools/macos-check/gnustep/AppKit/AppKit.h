@@ -90,6 +90,7 @@ typedef NS_ENUM(NSInteger, NSWindowTabbingMode) {
 @property(class) BOOL allowsAutomaticWindowTabbing API_AVAILABLE(macos(10.12));
 @property NSWindowTabbingMode tabbingMode API_AVAILABLE(macos(10.12));
 @property(readonly, strong) NSAppearance* effectiveAppearance API_AVAILABLE(macos(10.14));
+- (void)endSheet:(NSWindow*)sheetWindow returnCode:(NSModalResponse)returnCode API_AVAILABLE(macos(10.9));
 @end
 
 @interface NSScreen (KestrovaMacOS)
@@ -121,6 +122,8 @@ extern NSString* const NSWindowDidExitFullScreenNotification API_AVAILABLE(macos
 @interface NSAlert (KestrovaMacOS)
 - (void)beginSheetModalForWindow:(NSWindow*)sheetWindow
                completionHandler:(void (^)(NSModalResponse returnCode))handler API_AVAILABLE(macos(10.9));
+@property(strong) NSView* accessoryView API_AVAILABLE(macos(10.5));
+- (void)layout API_AVAILABLE(macos(10.5));
 @end
 
 // Pasteboard types and reading options for dragged files.
