@@ -16,7 +16,7 @@
 #include "support/page.h"
 #include "support/portal_app.h"
 #include "support/settings_portal.h"
-#include "support/x11.h"
+#include "support/test_portal.h"
 
 namespace kestrova::testing {
 namespace {
@@ -138,10 +138,16 @@ TEST_F(AppearanceTest, WithoutAPortalStaysLight) {
   expect_dark(false);
 }
 
+// On a portal it reaches, so that nothing but the missing settings portal
+// could make it say anything.
 TEST(AppearanceWithoutAPortal, TheAppPrintsNothing) {
-  AppProcess app(KESTROVA_APP);
-  X11Client x11;
-  ASSERT_TRUE(x11.wait_for_window(app.pid(), "Kestrova")) << app.standard_error();
+  TestPortal portal;
+  portal.add_page("/login", "<!doctype html><title>Login</title><script>fetch('/seen?loaded')</script>");
+  portal.add_page("/seen", "");
+  AppProcess app(KESTROVA_TEST_PORTAL_APP,
+                 AppProcess::Options{.environment = {{"KESTROVA_TEST_PORTAL_LOGIN", portal.url("/login")},
+                                                     {"KESTROVA_TEST_PORTAL_CERTIFICATE", portal.certificate_file()}}});
+  ASSERT_TRUE(wait_until([&] { return portal.request_count("/seen?loaded") == 1; })) << app.standard_error();
   kill(app.pid(), SIGTERM);
   const auto status = app.wait_for_exit();
   ASSERT_TRUE(status);
