@@ -33,10 +33,11 @@ std::vector<std::string> WebView::page_scripts() const {
   return bridge->page_scripts(label_);
 }
 
-bool WebView::navigation_allowed(std::string_view address) const {
+NavigationAnswer WebView::navigation(std::string_view address, NavigationTarget target,
+                                    NavigationInitiator initiator) const {
   const auto handler = host_->navigation_handler(label_);
-  if (!handler) return false;
-  return decide_navigation(address, *handler);
+  if (!handler) return {.act = NavigationAnswer::Act::refuse};
+  return decide_navigation(address, target, initiator, *handler);
 }
 
 void WebView::page_committed(std::string_view url) {
