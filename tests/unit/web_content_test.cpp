@@ -68,7 +68,7 @@ TEST(Navigation, TheMainFramesOwnLoadsAreToldApartWhereTheEngineDoesNotSayWhichF
   }
   EXPECT_EQ(probed_frame(true), NavigationTarget::subframe);
   EXPECT_EQ(probed_frame(false), NavigationTarget::main_frame);
-  EXPECT_EQ(probed_frame(std::nullopt), NavigationTarget::subframe) << "no answer: the side that never hands off";
+  EXPECT_EQ(probed_frame(std::nullopt), std::nullopt) << "no answer: refused";
 }
 
 TEST(Navigation, TheFrameOwnerScriptCarriesTheAddressAsAStringLiteral) {

@@ -179,8 +179,9 @@ void on_frame_probed(GObject* source, GAsyncResult* result, gpointer data) {
   } else {
     g_error_free(error);
   }
+  const auto frame = probed_frame(found);
   apply(web_view, probe->decision,
-        shell_of(web_view).navigation(probe->address, probed_frame(found), probe->initiator));
+        frame ? shell_of(web_view).navigation(probe->address, *frame, probe->initiator) : NavigationAnswer{});
   g_object_unref(probe->decision);
 }
 

@@ -19,7 +19,7 @@ NavigationTarget frame_of_navigation(std::string_view address, bool web_view_loa
 }
 
 std::string frame_owner_script(std::string_view address) {
-  // The fragment never reaches the engine's request; compared without it.
+  // Compared without fragments, which do not choose the document.
   return "(() => { const bare = a => String(a).split('#')[0]; const wanted = bare(" +
          js_literal(std::string(address)) +
          ");"
@@ -29,8 +29,9 @@ std::string frame_owner_script(std::string_view address) {
          " return owns(document); })()";
 }
 
-NavigationTarget probed_frame(std::optional<bool> frame_owner_found) {
-  return frame_owner_found.value_or(true) ? NavigationTarget::subframe : NavigationTarget::main_frame;
+std::optional<NavigationTarget> probed_frame(std::optional<bool> frame_owner_found) {
+  if (!frame_owner_found) return std::nullopt;
+  return *frame_owner_found ? NavigationTarget::subframe : NavigationTarget::main_frame;
 }
 
 ResponseAnswer response_answer(bool engine_can_show) {

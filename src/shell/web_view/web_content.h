@@ -20,8 +20,8 @@ enum class NavigationTarget {
   // A link, form or window.open asking for a window of its own: never opened.
   new_window,
   // The main frame or a frame inside it: the engine does not say which
-  // (WebKitGTK before 2.54), so the answer may have to wait for the backend
-  // to find out (NavigationAnswer::Act::ask_frame).
+  // (WebKitGTK), so the answer may have to wait for the backend to find out
+  // (NavigationAnswer::Act::ask_frame).
   some_frame,
 };
 
@@ -85,9 +85,10 @@ NavigationTarget frame_of_navigation(std::string_view address, bool web_view_loa
 // it answer wrongly only about its own navigations: a frame it hides from
 // it is taken for the main frame, whose hand-offs it can ask for anyway.
 std::string frame_owner_script(std::string_view address);
-// The navigation's frame from that script's answer; no answer (the page
-// went, the script failed) counts as a subframe, which never hands off.
-NavigationTarget probed_frame(std::optional<bool> frame_owner_found);
+// The navigation's frame from that script's answer; nothing when it gave
+// none (the page went, the script failed): the navigation is then refused,
+// and nothing handed off.
+std::optional<NavigationTarget> probed_frame(std::optional<bool> frame_owner_found);
 
 // What becomes of a response to a navigation the web view allowed. One the
 // engine can show is shown, even one marked as an attachment; one it cannot
