@@ -265,11 +265,15 @@ TEST_F(NavigationTest, ALinkTheUserClicksInAFrameIsHandedOff) {
 }
 
 // A host named to load in the portal's frames (a payment provider's card
-// fields): its frame loads; the same host at the top level leaves the window.
-TEST_F(NavigationTest, FramesOfANamedHostLoadInFramesOnly) {
+// fields): its frame loads, and a link the user clicks in it is handed off;
+// the same host at the top level leaves the window.
+TEST_F(NavigationTest, ANamedFrameHostLoadsInFramesOnly) {
   const std::string provider = "https://127.0.0.1:" + port_of(portal_);
-  portal_.add_page("/login", portal_page("<iframe id=fields src='" + provider + "/fields'></iframe>"));
-  portal_.add_page("/fields", portal_page("<p id=text>Card number</p>"));
+  portal_.add_page("/login", portal_page("<iframe id=fields src='" + provider +
+                                         "/fields' style='width: 600px; height: 200px'></iframe>"));
+  // The provider's page is all one link, so a click anywhere on the frame is on it.
+  portal_.add_page("/fields", "<!doctype html><style>html, body, a { margin: 0; height: 100%; display: block; }"
+                              "</style><a href='https://other.example/terms'>Card number</a>");
   portal_.add_page("/checkout", portal_page("<p>Checkout</p>"));
   // Starting on a page without frames: the provider's certificate is
   // trusted once the app is there.
@@ -284,10 +288,13 @@ TEST_F(NavigationTest, FramesOfANamedHostLoadInFramesOnly) {
   // Loaded, and of another origin: the page cannot look into it.
   EXPECT_EQ(evaluate_json(view, "fields.contentDocument === null"), "true");
 
-  ASSERT_TRUE(evaluate_json(view, "location.href = " + js_string(provider + "/checkout")));
+  ASSERT_TRUE(click_element(x11_, view, "#fields"));
   ASSERT_TRUE(wait_until([&] { return launches().size() == 1; }));
+  ASSERT_TRUE(evaluate_json(view, "location.href = " + js_string(provider + "/checkout")));
+  ASSERT_TRUE(wait_until([&] { return launches().size() == 2; }));
   ASSERT_TRUE(settle(view, portal_, "/later"));
-  EXPECT_EQ(launches(), std::vector<Argv>{hand_off(provider + "/checkout")});
+  EXPECT_EQ(launches(), (std::vector<Argv>{hand_off("https://other.example/terms"), hand_off(provider + "/checkout")}));
+  EXPECT_EQ(portal_.request_count("/fields"), 1) << "the frame kept its page";
   EXPECT_EQ(portal_.request_count("/checkout"), 0);
   EXPECT_STREQ(webkit_web_view_get_uri(view), portal_.url("/login").c_str());
 }
