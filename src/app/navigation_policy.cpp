@@ -1,6 +1,7 @@
 #include "app/navigation_policy.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include "core/report.h"
@@ -97,13 +98,17 @@ NavigationPolicy::NavigationPolicy(NavigationRules rules, const opener::External
     : rules_(std::move(rules)), opener_(opener) {}
 
 shell::NavigationAnswer NavigationPolicy::operator()(const shell::NavigationRequest& request) const {
-  NavigationDecision decision = decide_navigation(request, rules_);
+  const NavigationDecision decision = decide_navigation(request, rules_);
   if (decision.answer.act == Act::load_in_window && request.url.scheme == "http") {
     const auto now = UpgradeLoopGuard::Clock::now();
     const std::string address = request.url.href();
     if (!upgrades_->guard.admit(address, now)) {
       if (const auto line = upgrades_->notices.admit(
-              "the portal keeps sending " + address + " back to http after its https address; refused", now)) {
+              address + " came back to http after " + std::to_string(UpgradeLoopGuard::MostPerAddress) +
+                  " upgrades to https within " +
+                  std::to_string(std::chrono::duration_cast<std::chrono::seconds>(UpgradeLoopGuard::Window).count()) +
+                  " s (does the portal send its https address back to http?); refused",
+              now)) {
         core::report(*line);
       }
       return {.act = Act::refuse};

@@ -391,8 +391,8 @@ TEST_F(NavigationTest, AnUpgradeLoopStopsWithOneLine) {
   ASSERT_TRUE(settle(view, portal_, "/later"));
   const std::string error = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(portal_.request_count("/loop"), 3) << "the first load and two upgrades";
-  EXPECT_NE(error.find("kestrova: the portal keeps sending http://localhost:" + port_of(portal_) +
-                       "/loop back to http after its https address; refused\n"),
+  EXPECT_NE(error.find("kestrova: http://localhost:" + port_of(portal_) +
+                       "/loop came back to http after 2 upgrades to https within 10 s"),
             std::string::npos)
       << error;
   EXPECT_STREQ(webkit_web_view_get_uri(view), portal_.url("/login").c_str());

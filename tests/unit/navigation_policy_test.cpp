@@ -267,8 +267,8 @@ TEST(NavigationPolicy, StopsAnUpgradeLoopWithOneLine) {
   EXPECT_EQ(policy(loop).act, Act::refuse);
   EXPECT_EQ(copy(loop).act, Act::refuse);
   EXPECT_EQ(::testing::internal::GetCapturedStderr(),
-            "kestrova: the portal keeps sending http://portal.kestrova.health/home back to http after its https "
-            "address; refused\n");
+            "kestrova: http://portal.kestrova.health/home came back to http after 2 upgrades to https within 10 s "
+            "(does the portal send its https address back to http?); refused\n");
   // Another address is upgraded as before.
   EXPECT_EQ(policy(request("http://portal.kestrova.health/other")).act, Act::load_in_window);
 }
