@@ -63,7 +63,7 @@ def local_content():
 def page_scripts():
     # FuzzedDataProvider's text: the label ends at a backslash and one more
     # character; the rest is a script.
-    scripts = sorted((ROOT / "src/shell/bridge/scripts").glob("*.js")) + [ROOT / "src/opener/link_click.js"]
+    scripts = sorted((ROOT / "src/shell/bridge/scripts").glob("*.js"))
     seeds = [b"main\\x" + s.read_bytes() for s in scripts]
     seeds += [b"main\\x__TEMPLATE_window_label__", "\u2028</script>\"'\\\\x;".encode(), b"\xff\xfe\\x__TEMPLATE_nope__"]
     return seeds

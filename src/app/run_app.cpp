@@ -1,5 +1,7 @@
 #include "app/run_app.h"
 
+#include <vector>
+
 #include "app/setup_step.h"
 #include "core/report.h"
 #include "opener/opener_extension.h"
@@ -8,12 +10,14 @@
 
 namespace kestrova::app {
 
-shell::App build_app(std::string_view login_url, std::string_view portal_host, std::string launcher) {
+shell::App build_app(std::string_view login_url, std::string_view portal_host, std::string launcher,
+                     std::span<const std::string_view> frame_hosts) {
   shell::prepare_process();
   shell::Builder builder;
   builder.register_extension(opener::opener_extension(std::move(launcher)));
-  builder.setup([login = std::string(login_url), host = std::string(portal_host)](shell::AppHandle& app) {
-    return setup_step(app, login, host);
+  builder.setup([login = std::string(login_url), host = std::string(portal_host),
+                 frames = std::vector<std::string_view>(frame_hosts.begin(), frame_hosts.end())](shell::AppHandle& app) {
+    return setup_step(app, login, host, frames);
   });
   const settings::AppSettings* settings = nullptr;
   shell::run_on_large_stack([&] { settings = &settings::app_settings(); });
@@ -27,8 +31,8 @@ void run_app(shell::App app) {
   app.run([](shell::AppHandle&, shell::RunEvent&) {});
 }
 
-void run_app(std::string_view login_url, std::string_view portal_host) {
-  run_app(build_app(login_url, portal_host, std::string(opener::DefaultLauncher)));
+void run_app(std::string_view login_url, std::string_view portal_host, std::span<const std::string_view> frame_hosts) {
+  run_app(build_app(login_url, portal_host, std::string(opener::DefaultLauncher), frame_hosts));
 }
 
 }  // namespace kestrova::app

@@ -7,7 +7,8 @@
 
 namespace kestrova::app {
 
-Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string_view portal_host) {
+Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string_view portal_host,
+                  std::span<const std::string_view> frame_hosts) {
   auto url = core::parse_url(login_url);
   if (!url) core::fatal("valid portal URL: " + url.error().message);
   // Found once here: the app state owns the opener and outlives the window's
@@ -22,8 +23,9 @@ Status setup_step(shell::AppHandle& app, std::string_view login_url, std::string
       .min_inner_size = PortalWindowMinimumSize,
       .max_inner_size = std::nullopt,
       .centred = true,
-      .on_navigation = NavigationPolicy(std::string(portal_host), *opener,
-                                        HandOffFailures(app, std::string(PortalWindowLabel))),
+      .on_navigation = NavigationPolicy({.portal_host = std::string(portal_host),
+                                         .frame_hosts = {frame_hosts.begin(), frame_hosts.end()}},
+                                        *opener, HandOffFailures(app, std::string(PortalWindowLabel))),
   });
 }
 

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <deque>
 #include <future>
 #include <mutex>
@@ -150,6 +151,12 @@ Status wait_for(pid_t pid, const std::vector<std::string>& command) {
 
 bool has_nul(std::string_view text) { return text.find('\0') != std::string_view::npos; }
 
+std::string budget_notice(const HandOffGate::Limits& limits) {
+  const auto refill = std::chrono::duration_cast<std::chrono::seconds>(limits.page_refill).count();
+  return "a page asked for hand-offs by itself beyond " + std::to_string(limits.page_burst) +
+         " at once and one every " + std::to_string(refill) + " s; letting them go until it stops";
+}
+
 }  // namespace
 
 Result<std::vector<std::string>> launch_command(LauncherStyle style, std::string_view launcher,
@@ -190,10 +197,15 @@ bool launcher_failed(const Error& error) {
 struct ExternalOpener::State {
   explicit State(HandOffGate::Limits limits) : gate(limits) {}
 
+  using Waiting = std::deque<std::pair<std::vector<std::string>, OpenDone>>;
+
+  Waiting& waiting(HandOffGate::Asker asker) { return asker == HandOffGate::Asker::user ? waiting_user : waiting_page; }
+
   std::mutex mutex;
   HandOffGate gate;
-  // Hand-offs admitted to wait, in order: their command and whom to tell.
-  std::deque<std::pair<std::vector<std::string>, OpenDone>> waiting;
+  // Hand-offs admitted to wait, in order, by asker: their command and whom to tell.
+  Waiting waiting_user;
+  Waiting waiting_page;
   core::NoticeLimiter drops{std::chrono::seconds(1)};
 };
 
@@ -225,16 +237,17 @@ void ExternalOpener::ended(const std::shared_ptr<State>& state) {
   std::optional<std::pair<std::vector<std::string>, OpenDone>> next;
   {
     const std::lock_guard lock(state->mutex);
-    if (state->gate.finished()) {
-      next = std::move(state->waiting.front());
-      state->waiting.pop_front();
+    if (const auto asker = state->gate.finished()) {
+      auto& waiting = state->waiting(*asker);
+      next = std::move(waiting.front());
+      waiting.pop_front();
     }
   }
   if (next) launch(state, std::move(next->first), std::move(next->second));
 }
 
-void ExternalOpener::open_url(std::string_view target, std::optional<std::string_view> application,
-                              OpenDone done) const {
+void ExternalOpener::open_url(std::string_view target, std::optional<std::string_view> application, OpenDone done,
+                              HandOffGate::Asker asker) const {
   auto command = launch_command(style_, launcher_, target, application);
   if (!command) return done(command.error());
   const auto now = HandOffGate::Clock::now();
@@ -242,8 +255,8 @@ void ExternalOpener::open_url(std::string_view target, std::optional<std::string
   std::optional<std::string> notice;
   {
     const std::lock_guard lock(state_->mutex);
-    admission = state_->gate.admit(target, now);
-    if (admission == HandOffGate::Admission::wait) state_->waiting.emplace_back(std::move(*command), done);
+    admission = state_->gate.admit(target, asker, now);
+    if (admission == HandOffGate::Admission::wait) state_->waiting(asker).emplace_back(std::move(*command), done);
     if (admission == HandOffGate::Admission::drop) {
       notice = state_->drops.admit("too many hand-offs at once; let one go", now);
     }
@@ -253,6 +266,10 @@ void ExternalOpener::open_url(std::string_view target, std::optional<std::string
     case HandOffGate::Admission::wait: return;
     case HandOffGate::Admission::repeat: return done(Ok{});
     case HandOffGate::Admission::drop: break;
+    case HandOffGate::Admission::budget_spent:
+      core::report(budget_notice(state_->gate.limits()));
+      [[fallthrough]];
+    case HandOffGate::Admission::over_budget: return done(Error{std::string(PageHandOffsSpent)});
   }
   if (notice) core::report(*notice);
   done(Error{std::string(TooManyHandOffs)});

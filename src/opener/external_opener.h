@@ -46,8 +46,10 @@ Result<std::vector<std::string>> launch_command(LauncherStyle style, std::string
 // Takes the result of one open_url, exactly once.
 using OpenDone = std::function<void(Status)>;
 
-// Why a hand-off was let go: too many were asked for at once.
+// Why a hand-off was let go: too many were asked for at once, or the page
+// asked for more by itself than it may.
 inline constexpr std::string_view TooManyHandOffs = "too many hand-offs at once";
+inline constexpr std::string_view PageHandOffsSpent = "too many hand-offs without the user";
 
 // Whether a failure open_url told means that the desktop could not open the
 // target: its launcher could not be started, or ended other than with
@@ -71,13 +73,16 @@ class ExternalOpener {
   // Runs launch_command's program on `target`, opened by `application` when
   // given. Standard input and output go to /dev/null; environment and
   // working directory are this process's.
-  // Starts the program, or queues it behind the running ones, and returns:
-  // `done` is told, on a thread that waits for it, when the program has
-  // exited and been reaped (success for status 0). A refusal, a program
-  // that cannot start, a repeat of a target being handed off (success) and
-  // a hand-off let go as one too many (TooManyHandOffs, with a line on
-  // standard error at most once a second) are told to `done` at once.
-  void open_url(std::string_view target, std::optional<std::string_view> application, OpenDone done) const;
+  // Starts the program, or queues it behind the running ones (the user's
+  // before the page's), and returns: `done` is told, on a thread that waits
+  // for it, when the program has exited and been reaped (success for status
+  // 0). A refusal, a program that cannot start, a repeat of a target being
+  // handed off (success), a hand-off let go as one too many
+  // (TooManyHandOffs, with a line on standard error at most once a second)
+  // and one of the page's beyond its budget (PageHandOffsSpent, with a line
+  // when the budget runs out) are told to `done` at once.
+  void open_url(std::string_view target, std::optional<std::string_view> application, OpenDone done,
+                HandOffGate::Asker asker = HandOffGate::Asker::user) const;
 
  private:
   struct State;

@@ -1,35 +1,55 @@
 #include "opener/hand_off_gate.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kestrova::opener {
 
-HandOffGate::Admission HandOffGate::admit(std::string_view target, Clock::time_point now) {
+void HandOffGate::refill(Clock::time_point now) {
+  if (page_tokens_ < limits_.page_burst && now > refilled_at_ && limits_.page_refill > Clock::duration::zero()) {
+    const auto earned = static_cast<std::size_t>((now - refilled_at_) / limits_.page_refill);
+    page_tokens_ = std::min(limits_.page_burst, page_tokens_ + earned);
+    refilled_at_ += limits_.page_refill * static_cast<Clock::rep>(earned);
+  }
+  // A full budget earns nothing more; the next one spent starts the clock.
+  if (page_tokens_ >= limits_.page_burst) {
+    refilled_at_ = now;
+    spent_told_ = false;
+  }
+}
+
+HandOffGate::Admission HandOffGate::admit(std::string_view target, Asker asker, Clock::time_point now) {
   while (!recent_.empty() && now - recent_.front().first >= limits_.repeat) recent_.pop_front();
   if (std::any_of(recent_.begin(), recent_.end(), [&](const auto& seen) { return seen.second == target; })) {
     return Admission::repeat;
   }
-  Admission admission;
-  if (running_ < limits_.running) {
-    ++running_;
-    admission = Admission::start;
-  } else if (waiting_ < limits_.waiting) {
-    ++waiting_;
-    admission = Admission::wait;
-  } else {
-    return Admission::drop;
+  std::size_t& waiting = asker == Asker::user ? waiting_user_ : waiting_page_;
+  const bool can_start = running_ < limits_.running;
+  if (!can_start && waiting >= limits_.waiting) return Admission::drop;
+  if (asker == Asker::page) {
+    refill(now);
+    if (page_tokens_ == 0) return std::exchange(spent_told_, true) ? Admission::over_budget : Admission::budget_spent;
+    --page_tokens_;
   }
   recent_.emplace_back(now, target);
-  return admission;
+  if (can_start) {
+    ++running_;
+    return Admission::start;
+  }
+  ++waiting;
+  return Admission::wait;
 }
 
-bool HandOffGate::finished() {
-  if (waiting_ > 0) {
-    --waiting_;
-    return true;
+std::optional<HandOffGate::Asker> HandOffGate::finished() {
+  for (const Asker asker : {Asker::user, Asker::page}) {
+    std::size_t& waiting = asker == Asker::user ? waiting_user_ : waiting_page_;
+    if (waiting > 0) {
+      --waiting;
+      return asker;
+    }
   }
   if (running_ > 0) --running_;
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace kestrova::opener

@@ -2,22 +2,12 @@
 
 #include <algorithm>
 #include <memory>
-#include <span>
 
-#include "core/embedded_file.h"
 #include "core/url.h"
 #include "opener/hand_off_target.h"
 
 namespace kestrova::opener {
-
-extern const std::span<const core::EmbeddedFile> OpenerScripts;
-
 namespace {
-
-std::string link_click_script() {
-  const auto& file = OpenerScripts.front();
-  return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
-}
 
 // Answers when the launcher has ended, from the opener's waiting thread.
 shell::Command open_url(std::shared_ptr<const ExternalOpener> opener) {
@@ -51,7 +41,6 @@ shell::Extension opener_extension(std::string launcher) {
   auto opener = std::make_shared<ExternalOpener>(std::move(launcher));
   return shell::Extension{
       .name = std::string(OpenerExtensionName),
-      .page_script = link_click_script(),
       .on_build = [opener](shell::AppHandle& app) { app.manage(opener); },
       .commands = {{"open_url", open_url(opener)}},
   };

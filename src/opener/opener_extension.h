@@ -14,10 +14,11 @@ inline constexpr std::string_view OpenerExtensionName = "opener";
 Result<std::string> page_open_target(const shell::PageBody& args);
 
 // Makes an ExternalOpener on `launcher`, which the application keeps when it
-// is built, reachable as app.state<ExternalOpener>(); places the link-click
-// script in pages; and offers pages the command "open_url", which hands off
-// through the same opener and answers when the launcher has ended, its wait
-// kept off the main thread.
+// is built, reachable as app.state<ExternalOpener>(), and offers pages the
+// command "open_url", which hands off through the same opener and answers
+// when the launcher has ended, its wait kept off the main thread. It places
+// no script in pages: a link meant for a new window reaches the engine,
+// whose new-window navigation the window's navigation rule decides.
 shell::Extension opener_extension(std::string launcher = std::string(DefaultLauncher));
 
 }  // namespace kestrova::opener

@@ -116,7 +116,10 @@ struct LinkClick {
   const char* link;      // markup of the link #go
   const char* modifier;  // keysym held during the click, or nullptr
   const char* modifiers;  // the modifiers the page sees on the click
-  bool taken_over;       // the link-click script cancels it and asks the host
+  // Where it goes: an address handed to the desktop, or a portal path the
+  // window loads.
+  const char* handed_off;
+  const char* loads = nullptr;
   // The click is made by the page with this modifier instead: GTK 3 never
   // puts Meta in the state of an X event, so the engine never sets metaKey.
   const char* page_modifier = nullptr;
@@ -124,24 +127,33 @@ struct LinkClick {
   friend void PrintTo(const LinkClick& click, std::ostream* out) { *out << click.name; }
 };
 
-// Every link leads off the portal, so one that reached the navigation policy
-// would be handed to the desktop.
+// A link meant for a new window goes where the same link clicked plainly
+// goes, through the window's navigation rule: no window opens, and the page
+// sees its click go ahead.
 const LinkClick link_clicks[] = {
-    {"NewWindow", "<a id=go target=_blank href='https://other.example/x'>Away</a>", nullptr, "", true},
-    {"NewWindowOnThePortal", "<a id=go target=_blank href='/elsewhere'>Here</a>", nullptr, "", true},
-    {"Shift", "<a id=go href='https://other.example/x'>Away</a>", "Shift_L", "shiftKey", true},
-    {"Control", "<a id=go href='https://other.example/x'>Away</a>", "Control_L", "ctrlKey", true},
-    {"InsideALink", "<a target=_blank href='https://other.example/x'><span id=go>Away</span></a>", nullptr, "", true},
-    {"Meta", "<a id=go href='https://other.example/x'>Away</a>", nullptr, "metaKey", false, "metaKey"},
-    {"Alt", "<a id=go href='https://other.example/x'>Away</a>", "Alt_L", "altKey", false},
-    {"Plain", "<a id=go href='https://other.example/x'>Away</a>", nullptr, "", false},
+    {"NewWindow", "<a id=go target=_blank href='https://other.example/x'>Away</a>", nullptr, "",
+     "https://other.example/x"},
+    {"NewWindowForMail", "<a id=go target=_blank href='mailto:care@other.example'>Mail</a>", nullptr, "",
+     "mailto:care@other.example"},
+    {"NewWindowOnThePortal", "<a id=go target=_blank href='/elsewhere'>Here</a>", nullptr, "", nullptr, "/elsewhere"},
+    {"Shift", "<a id=go href='https://other.example/x'>Away</a>", "Shift_L", "shiftKey", "https://other.example/x"},
+    {"Control", "<a id=go href='https://other.example/x'>Away</a>", "Control_L", "ctrlKey", "https://other.example/x"},
+    {"ControlOnThePortal", "<a id=go href='/elsewhere'>Here</a>", "Control_L", "ctrlKey", nullptr, "/elsewhere"},
+    {"InsideALink", "<a target=_blank href='https://other.example/x'><span id=go>Away</span></a>", nullptr, "",
+     "https://other.example/x"},
+    {"Meta", "<a id=go href='https://other.example/x'>Away</a>", nullptr, "metaKey", "https://other.example/x",
+     nullptr, "metaKey"},
+    {"Alt", "<a id=go href='https://other.example/x'>Away</a>", "Alt_L", "altKey", "https://other.example/x"},
+    {"Plain", "<a id=go href='https://other.example/x'>Away</a>", nullptr, "", "https://other.example/x"},
 };
 
 class LinkClicks : public PortalPage, public ::testing::WithParamInterface<LinkClick> {};
 
-TEST_P(LinkClicks, WantingANewWindowOpenNothingOthersAreLeftToTheEngine) {
+TEST_P(LinkClicks, GoWhereThePlainClickGoesAndOpenNoWindow) {
   const LinkClick& click = GetParam();
+  portal_.add_page("/elsewhere", portal_page("<p>Elsewhere</p>"));
   WebKitWebView* view = open(click.link);
+  const int windows = visible_windows();
   {
     std::optional<HeldKey> held;
     if (click.modifier) held.emplace(x11_, click.modifier);
@@ -153,26 +165,28 @@ TEST_P(LinkClicks, WantingANewWindowOpenNothingOthersAreLeftToTheEngine) {
     } else {
       ASSERT_TRUE(click_element(x11_, view, "#go"));
     }
-    ASSERT_TRUE(wait_for_condition(view, "seen.clicks.length === 1"));
+    // The window leaves a page whose link it follows: that it does shows
+    // the click went ahead.
+    if (click.handed_off) {
+      ASSERT_TRUE(wait_for_condition(view, "seen.clicks.length === 1"));
+    }
   }
-  if (click.taken_over) {
-    ASSERT_TRUE(wait_for_condition(view, "seen.rejections.length === 1"));
-    EXPECT_EQ(page_value(view, "seen"), (json{{"rejections", {refusal("plugin:opener|open_url")}},
-                                              {"clicks", {{true, click.modifiers}}},
-                                              {"mousedowns", 1},
+  if (click.handed_off) {
+    // Nothing took the click over, and nothing was asked of the host.
+    EXPECT_EQ(page_value(view, "seen"), (json{{"rejections", json::array()},
+                                              {"clicks", {{false, click.modifiers}}},
+                                              {"mousedowns", click.page_modifier ? 0 : 1},
                                               {"warnings", json::array()},
                                               {"errors", json::array()}}));
-    // Cancelled before the engine saw it: no navigation, so no hand-off.
-    EXPECT_TRUE(launches().empty());
+    ASSERT_TRUE(wait_until([&] { return !launches().empty(); }));
+    EXPECT_EQ(launches(), (std::vector<std::vector<std::string>>{{test::RecordingLauncher::path(), click.handed_off}}));
     EXPECT_STREQ(webkit_web_view_get_uri(view), portal_.url("/login").c_str());
   } else {
-    // The engine follows it, and the navigation policy hands it off.
-    ASSERT_TRUE(wait_until([&] { return !launches().empty(); }));
-    EXPECT_EQ(launches(), (std::vector<std::vector<std::string>>{
-                              {test::RecordingLauncher::path(), "https://other.example/x"}}));
-    EXPECT_EQ(page_value(view, "[seen.clicks, seen.rejections]"),
-              (json{{{false, click.modifiers}}, json::array()}));
+    ASSERT_TRUE(wait_for_load(view, portal_.url(click.loads)));
+    EXPECT_EQ(portal_.request_count(click.loads), 1);
+    EXPECT_TRUE(launches().empty());
   }
+  EXPECT_EQ(visible_windows(), windows);
 }
 
 INSTANTIATE_TEST_SUITE_P(PortalPage, LinkClicks, ::testing::ValuesIn(link_clicks),

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "recording_launcher.h"
 #include "settings/app_settings.h"
 #include "shell/app/app_state.h"
 #include "shell/bridge/bridge_names.h"
@@ -55,6 +56,7 @@ TEST(WebViewSettings, AreThePortalsFixedValues) {
   EXPECT_FALSE(webkit_settings_get_enable_developer_extras(settings));
   EXPECT_TRUE(webkit_settings_get_enable_media_stream(settings));
   EXPECT_TRUE(webkit_settings_get_enable_webrtc(settings));
+  EXPECT_FALSE(webkit_settings_get_javascript_can_open_windows_automatically(settings));
   EXPECT_EQ(webkit_web_view_get_zoom_level(app.web_view()), 1.0);
   // The engine's own user agent, unchanged.
   WebKitSettings* defaults = webkit_settings_new();
@@ -91,23 +93,67 @@ TEST(ContextMenu, IsTheEnginesWithoutInspect) {
   EXPECT_EQ(std::find(actions.begin(), actions.end(), WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT), actions.end());
 }
 
-TEST(NewWindows, WindowOpenGivesNullAndOpensNothing) {
+// window.open after the user's click goes where a plain click on a link to
+// the same address goes; without one it opens nothing, as pop-up blockers
+// have it. Either way the page gets null and no second window opens.
+TEST(NewWindows, WindowOpenAfterAClickGoesWhereAPlainClickGoesAndWithoutOneNowhere) {
+  const struct {
+    const char* name;
+    const char* address;
+    bool clicked;
+    const char* handed_off;  // or nullptr
+    const char* loads;       // a portal path the window loads, or nullptr
+  } cases[] = {
+      {"outside, after a click", "https://pay.example/bill", true, "https://pay.example/bill", nullptr},
+      {"mail, after a click", "mailto:care@other.example", true, "mailto:care@other.example", nullptr},
+      {"the portal, after a click", "/visit?clicked", true, nullptr, "/visit?clicked"},
+      {"outside, by itself", "https://pay.example/ad", false, nullptr, nullptr},
+      {"the portal, by itself", "/visit?by-itself", false, nullptr, nullptr},
+  };
+  test::RecordingLauncher launcher;
   TestPortal portal;
-  portal.add_page("/login", page("<button id=open onclick=\"window.opened = String(window.open('/other'))\">"
-                                 "Open</button>"));
-  portal.add_page("/other", page("<p>Other</p>"));
-  PortalApp app(portal);
-  ASSERT_TRUE(wait_for_load(app.web_view(), portal.url("/login")));
+  portal.add_page("/login", page("<p>Login</p>"));
+  portal.add_page("/visit", page("<p>Visit</p>"));
+  PortalApp app(portal, "/login", test::RecordingLauncher::path());
+  WebKitWebView* view = app.web_view();
+  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
   const int toplevels = static_cast<int>(g_list_length(gtk_window_list_toplevels()));
-  // With a user gesture, so the engine asks for a new web view.
   X11Client x11;
-  ASSERT_TRUE(click_element(x11, app.web_view(), "#open"));
-  ASSERT_TRUE(wait_for_condition(app.web_view(), "window.opened !== undefined"));
-  EXPECT_EQ(evaluate_json(app.web_view(), "window.opened"), "\"null\"");
-  // Without one, too.
-  EXPECT_EQ(evaluate_json(app.web_view(), "window.open('/other', '_blank')"), "null");
-  EXPECT_EQ(static_cast<int>(g_list_length(gtk_window_list_toplevels())), toplevels);
-  EXPECT_EQ(portal.request_count("/other"), 0);
+  std::vector<std::vector<std::string>> handed_off;
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A click's handler, or the page's own load.
+    const std::string path = "/case" + std::to_string(++n);
+    const std::string open = "window.opened = String(window.open(" + js_string(c.address) + "))";
+    portal.add_page(path, page(c.clicked ? "<button id=open onclick='" + open + "'>Open</button>"
+                                         : "<script>addEventListener('load', () => { " + open + " })</script>"));
+    webkit_web_view_load_uri(view, portal.url(path).c_str());
+    ASSERT_TRUE(wait_for_load(view, portal.url(path)));
+    if (c.clicked) {
+      ASSERT_TRUE(click_element(x11, view, "#open"));
+    }
+    if (c.loads) {
+      ASSERT_TRUE(wait_for_load(view, portal.url(c.loads)));
+    } else {
+      ASSERT_TRUE(wait_for_condition(view, "window.opened !== undefined"));
+      EXPECT_EQ(evaluate_json(view, "window.opened"), "\"null\"");
+      // A round trip through the portal: what the open would have started
+      // has been decided by now.
+      EXPECT_EQ(evaluate_json(view, "fetch('/visit').then(r => r.status)"), "200");
+      EXPECT_STREQ(webkit_web_view_get_uri(view), portal.url(path).c_str());
+    }
+    if (c.handed_off) {
+      handed_off.push_back({test::RecordingLauncher::path(), c.handed_off});
+      ASSERT_EQ(launcher.wait_for_records(handed_off.size()).size(), handed_off.size());
+    }
+    std::vector<std::vector<std::string>> launched;
+    for (const auto& record : launcher.records()) launched.push_back(record.argv);
+    EXPECT_EQ(launched, handed_off);
+    EXPECT_EQ(static_cast<int>(g_list_length(gtk_window_list_toplevels())), toplevels);
+  }
+  EXPECT_EQ(portal.request_count("/visit?clicked"), 1);
+  EXPECT_EQ(portal.request_count("/visit?by-itself"), 0);
 }
 
 TEST(WindowClose, FromThePageDoesNothing) {

@@ -80,5 +80,14 @@ TEST(PortalSettings, HostIsInSerialisedFormAndTheLoginUrlIsOnIt) {
   EXPECT_FALSE(url->port);
 }
 
+TEST(PortalSettings, FrameHostsAreInSerialisedForm) {
+  for (const auto host : app::FrameHosts) {
+    const auto url = core::parse_url("https://" + std::string(host) + "/");
+    ASSERT_TRUE(url) << host << ": " << url.error().message;
+    EXPECT_EQ(url->host, std::string(host));
+    EXPECT_EQ(url->href(), "https://" + std::string(host) + "/");
+  }
+}
+
 }  // namespace
 }  // namespace kestrova::settings

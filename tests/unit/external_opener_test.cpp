@@ -15,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <memory>
+#include <span>
 #include <string>
 #include <thread>
 #include <variant>
@@ -348,7 +349,9 @@ TEST_F(ExternalOpenerTest, ReturnsWhileTheProgramRunsAndTellsEachEndFromAnotherT
 }
 
 TEST_F(ExternalOpenerTest, RunsAFewAtOnceQueuesAFewMoreAndLetsTheRestGoOnceEach) {
-  const ExternalOpener opener(path_, HostLauncherStyle, {.running = 2, .waiting = 1, .repeat = std::chrono::hours(1)});
+  const ExternalOpener opener(path_, HostLauncherStyle,
+                              {.running = 2, .waiting = 1, .repeat = std::chrono::hours(1), .page_burst = 0,
+                               .page_refill = std::chrono::hours(1)});
   launcher_.hold();
   auto first = start_open(opener, "https://example.com/1");
   auto second = start_open(opener, "https://example.com/2");
@@ -388,6 +391,18 @@ TEST_F(ExternalOpenerTest, TellsTheFailuresWhereTheDesktopCouldNotOpenTheTarget)
     EXPECT_TRUE(status && !*status && status->error().message == TooManyHandOffs);
     return status.value_or(Ok{});
   };
+  // A page's own hand-off beyond its budget.
+  const auto page_spent = [&] {
+    const ExternalOpener opener(path_, HostLauncherStyle,
+                                {.running = 1, .waiting = 1, .repeat = {}, .page_burst = 0, .page_refill = {}});
+    std::optional<Status> status;
+    ::testing::internal::CaptureStderr();
+    opener.open_url("tel:+441234", std::nullopt, [&](Status told) { status = std::move(told); },
+                    HandOffGate::Asker::page);
+    ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(status && !*status && status->error().message == PageHandOffsSpent);
+    return status.value_or(Ok{});
+  };
   const struct {
     const char* what;
     Status status;
@@ -400,6 +415,7 @@ TEST_F(ExternalOpenerTest, TellsTheFailuresWhereTheDesktopCouldNotOpenTheTarget)
        true},
       {"refused", told_at_once(opener_, "-tel:+441234").value_or(Ok{}), false},
       {"let go", let_go(), false},
+      {"the page's budget spent", page_spent(), false},
       {"its end not known", Error{"could not wait for " + path_ + ": No child processes"}, false},
   };
   for (const auto& c : cases) {
@@ -408,33 +424,128 @@ TEST_F(ExternalOpenerTest, TellsTheFailuresWhereTheDesktopCouldNotOpenTheTarget)
   }
 }
 
-TEST(HandOffGate, AdmitsAFewRunningAndAFewWaitingAndEachTargetOnceInAWhile) {
-  using namespace std::chrono_literals;
-  using A = HandOffGate::Admission;
-  const HandOffGate::Clock::time_point t0{};
-  // Each step: a target asked for at a time, or a launcher ending ("" with
-  // whether a waiting one starts).
-  const struct {
-    std::string target;
-    std::chrono::milliseconds at;
-    A admission;
-    bool next_starts = false;
-  } steps[] = {
-      {"a", 0ms, A::start}, {"b", 0ms, A::start}, {"a", 10ms, A::repeat}, {"c", 10ms, A::wait},
-      {"d", 10ms, A::drop}, {"d", 20ms, A::drop}, {"", 30ms, A::start, true}, {"d", 40ms, A::wait},
-      {"", 50ms, A::start, true}, {"", 60ms, A::start, false}, {"e", 60ms, A::start},
-      {"", 70ms, A::start, false}, {"", 80ms, A::start, false},
-      // Two seconds after it was first asked for, a target goes again.
-      {"a", 1999ms, A::repeat}, {"a", 2000ms, A::start}, {"f", 2100ms, A::start}, {"g", 2100ms, A::wait},
+TEST_F(ExternalOpenerTest, TheUsersHandOffsStartBeforeThePagesAndThePageHasABudget) {
+  const ExternalOpener opener(path_, HostLauncherStyle,
+                              {.running = 1, .waiting = 3, .repeat = std::chrono::hours(1), .page_burst = 3,
+                               .page_refill = std::chrono::hours(1)});
+  using Asker = HandOffGate::Asker;
+  launcher_.hold();
+  std::vector<std::future<Told>> started;
+  auto page_open = [&](std::string_view target) {
+    auto told = std::make_shared<std::promise<Told>>();
+    started.push_back(told->get_future());
+    opener.open_url(target, std::nullopt,
+                    [told](Status status) { told->set_value({std::move(status), std::this_thread::get_id()}); },
+                    Asker::page);
   };
-  HandOffGate gate({.running = 2, .waiting = 1, .repeat = 2s});
+  page_open("https://example.com/page-1");
+  ASSERT_EQ(launcher_.wait_for_records(1).size(), 1u);
+  page_open("https://example.com/page-2");
+  page_open("https://example.com/page-3");
+  // The page's budget is spent: the rest are let go, with one line.
+  ::testing::internal::CaptureStderr();
+  for (const auto* target : {"https://example.com/page-4", "https://example.com/page-5"}) {
+    auto answer = std::make_shared<std::optional<Status>>();
+    opener.open_url(target, std::nullopt, [answer](Status status) { *answer = std::move(status); }, Asker::page);
+    ASSERT_TRUE(*answer) << target << ": told at once";
+    ASSERT_FALSE(**answer) << target;
+    EXPECT_EQ((*answer)->error().message, PageHandOffsSpent) << target;
+  }
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "kestrova: a page asked for hand-offs by itself beyond 3 at once and one every 3600 s; letting them go "
+            "until it stops\n");
+  // The user's own waits too, but ahead of the page's, and whatever the page's budget.
+  started.push_back(start_open(opener, "https://example.com/user"));
+  launcher_.release();
+  for (auto& told : started) EXPECT_TRUE(told.get().status);
+  std::vector<std::string> order;
+  for (const auto& record : launcher_.wait_for_records(4)) order.push_back(record.argv.back());
+  EXPECT_THAT(order, ElementsAre("https://example.com/page-1", "https://example.com/user",
+                                 "https://example.com/page-2", "https://example.com/page-3"));
+}
+
+// One step of a gate's life: `target` asked for by `asker` at a time, or
+// (target "") a launcher ending there, and who asked for the waiting
+// hand-off that starts in its place.
+struct GateStep {
+  std::string target;
+  HandOffGate::Asker asker;
+  std::chrono::milliseconds at;
+  HandOffGate::Admission admission = HandOffGate::Admission::start;
+  std::optional<HandOffGate::Asker> next = std::nullopt;
+};
+
+void check_steps(HandOffGate gate, std::span<const GateStep> steps) {
+  const HandOffGate::Clock::time_point t0{};
   for (const auto& step : steps) {
     if (step.target.empty()) {
-      EXPECT_EQ(gate.finished(), step.next_starts) << step.at.count();
+      EXPECT_EQ(gate.finished(), step.next) << step.at.count();
     } else {
-      EXPECT_EQ(gate.admit(step.target, t0 + step.at), step.admission) << step.target << " at " << step.at.count();
+      EXPECT_EQ(gate.admit(step.target, step.asker, t0 + step.at), step.admission)
+          << step.target << " at " << step.at.count();
     }
   }
+}
+
+using namespace std::chrono_literals;
+using A = HandOffGate::Admission;
+constexpr auto User = HandOffGate::Asker::user;
+constexpr auto Page = HandOffGate::Asker::page;
+
+TEST(HandOffGate, AdmitsAFewRunningAndAFewWaitingAndEachTargetOnceInAWhile) {
+  const GateStep steps[] = {
+      {"a", User, 0ms, A::start}, {"b", User, 0ms, A::start}, {"a", User, 10ms, A::repeat},
+      {"c", User, 10ms, A::wait}, {"d", User, 10ms, A::drop}, {"d", User, 20ms, A::drop},
+      {"", User, 30ms, A::start, User}, {"d", User, 40ms, A::wait}, {"", User, 50ms, A::start, User},
+      {"", User, 60ms}, {"e", User, 60ms, A::start}, {"", User, 70ms}, {"", User, 80ms},
+      // Two seconds after it was first asked for, a target goes again.
+      {"a", User, 1999ms, A::repeat}, {"a", User, 2000ms, A::start}, {"f", User, 2100ms, A::start},
+      {"g", User, 2100ms, A::wait},
+  };
+  check_steps(HandOffGate({.running = 2, .waiting = 1, .repeat = 2s, .page_burst = 0, .page_refill = 0s}), steps);
+}
+
+TEST(HandOffGate, ThePageGetsAFewAtOnceThenOneEachRefillAndIsToldOncePerRunningOut) {
+  const GateStep steps[] = {
+      {"p1", Page, 0ms, A::start},
+      {"p2", Page, 0ms, A::start},
+      {"p3", Page, 10ms, A::start},
+      {"p4", Page, 10ms, A::budget_spent},
+      {"p5", Page, 1000ms, A::over_budget},
+      // A repeat costs nothing, spent or not.
+      {"p1", Page, 1000ms, A::repeat},
+      // The user's own are not the page's to spend.
+      {"u1", User, 1000ms, A::start},
+      {"p6", Page, 19999ms, A::over_budget},
+      // One more each twenty seconds from the first spent.
+      {"p7", Page, 20000ms, A::start},
+      {"p8", Page, 20000ms, A::over_budget},
+      {"p9", Page, 40000ms, A::start},
+      // Quiet long enough for the budget to fill up again: the page has
+      // stopped, and the next time it runs out is told again.
+      {"q1", Page, 120000ms, A::start},
+      {"q2", Page, 120000ms, A::start},
+      {"q3", Page, 120000ms, A::start},
+      {"q4", Page, 120000ms, A::budget_spent},
+      {"q5", Page, 130000ms, A::over_budget},
+  };
+  check_steps(HandOffGate({.running = 100, .waiting = 8, .repeat = 2s, .page_burst = 3, .page_refill = 20s}), steps);
+}
+
+TEST(HandOffGate, TheUsersWaitingHandOffsStartFirstAndHaveRoomOfTheirOwn) {
+  const GateStep steps[] = {
+      {"p1", Page, 0ms, A::start},
+      {"p2", Page, 0ms, A::wait},
+      // The page's room is full, the user's is not.
+      {"p3", Page, 0ms, A::drop},
+      {"u1", User, 0ms, A::wait},
+      {"u2", User, 0ms, A::drop},
+      {"", User, 1ms, A::start, User},
+      {"", User, 2ms, A::start, Page},
+      {"", User, 3ms},
+      {"u3", User, 4ms, A::start},
+  };
+  check_steps(HandOffGate({.running = 1, .waiting = 1, .repeat = 2s, .page_burst = 10, .page_refill = 1s}), steps);
 }
 
 }  // namespace

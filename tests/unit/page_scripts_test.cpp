@@ -33,17 +33,20 @@ TEST(RenderScript, FillsPlaceholdersWithJson) {
 }
 
 TEST(PageScriptSet, HoldsTheBridgeThenTheExtensionsInOrder) {
+  // The opener places none: the engine's own new-window navigation reaches
+  // the window's rule.
   const auto opener = opener::opener_extension();
+  EXPECT_EQ(opener.page_script, "");
   const auto set = page_script_set({.key = Key,
                                     .window_label = "main",
                                     .webview_label = "main",
                                     .freeze_object_prototype = false,
-                                    .extension_scripts = {opener.page_script}});
+                                    .extension_scripts = {"// An extension's script.", opener.page_script}});
   ASSERT_TRUE(set) << set.error().message;
   ASSERT_EQ(set->size(), 10u);
   // Each script starts with a comment that names its place.
   const std::string_view marks[] = {"window.ipc", "presence flag", "transport", "labels", "bridge core",
-                                    "link that wants a new window", "path separator", "Forgetting a listener",
+                                    "An extension's script", "path separator", "Forgetting a listener",
                                     "Drag regions", "window.print"};
   for (std::size_t i = 0; i < set->size(); ++i) {
     const auto& script = (*set)[i];

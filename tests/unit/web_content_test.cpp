@@ -6,37 +6,76 @@ namespace kestrova::shell {
 namespace {
 
 TEST(Navigation, AddressesThatDoNotParseAreRefusedWithoutAskingTheWindow) {
+  using Act = NavigationAnswer::Act;
   const struct {
     std::string_view address;
     bool has_handler;
-    bool handler_allows;
-    bool allowed;
+    Act handler_answer;
+    Act answer;
     bool asked;
   } cases[] = {
-      {"https://portal.kestrova.health/home", true, true, true, true},
-      {"https://other.example/", true, false, false, true},
-      {"about:blank", true, false, false, true},
-      {"https://other.example/", false, false, true, false},
-      {"", true, true, false, false},
-      {"http://[::1", true, true, false, false},
-      {"https://exa mple.com/", true, true, false, false},
-      {"no scheme at all", true, true, false, false},
-      {"http://[::1", false, false, false, false},
+      {"https://portal.kestrova.health/home", true, Act::load, Act::load, true},
+      {"https://other.example/", true, Act::refuse, Act::refuse, true},
+      {"http://portal.kestrova.health/", true, Act::load_in_window, Act::load_in_window, true},
+      {"https://other.example/", true, Act::ask_frame, Act::ask_frame, true},
+      {"about:blank", true, Act::refuse, Act::refuse, true},
+      {"https://other.example/", false, Act::refuse, Act::load, false},
+      {"", true, Act::load, Act::refuse, false},
+      {"http://[::1", true, Act::load, Act::refuse, false},
+      {"https://exa mple.com/", true, Act::load, Act::refuse, false},
+      {"no scheme at all", true, Act::load, Act::refuse, false},
+      {"http://[::1", false, Act::refuse, Act::refuse, false},
   };
   for (const auto& c : cases) {
-    std::vector<std::string> asked;
+    std::vector<NavigationRequest> asked;
     NavigationHandler handler;
     if (c.has_handler) {
-      handler = [&](const core::Url& url) {
-        asked.push_back(url.href());
-        return c.handler_allows;
+      handler = [&](const NavigationRequest& request) {
+        asked.push_back(request);
+        return NavigationAnswer{.act = c.handler_answer};
       };
     }
-    EXPECT_EQ(decide_navigation(c.address, handler), c.allowed) << c.address;
-    EXPECT_EQ(asked, c.asked ? std::vector<std::string>{core::parse_url(c.address)->href()}
-                             : std::vector<std::string>{})
-        << c.address;
+    const auto answer =
+        decide_navigation(c.address, NavigationTarget::subframe, NavigationInitiator::user_link, handler);
+    EXPECT_EQ(answer.act, c.answer) << c.address;
+    ASSERT_EQ(asked.size(), c.asked ? 1u : 0u) << c.address;
+    if (c.asked) {
+      // The handler is told what the engine told.
+      EXPECT_EQ(asked[0].url.href(), core::parse_url(c.address)->href());
+      EXPECT_EQ(asked[0].target, NavigationTarget::subframe);
+      EXPECT_EQ(asked[0].initiator, NavigationInitiator::user_link);
+    }
   }
+}
+
+TEST(Navigation, TheMainFramesOwnLoadsAreToldApartWhereTheEngineDoesNotSayWhichFrame) {
+  const struct {
+    std::string_view address;
+    bool loading;
+    std::string_view shown;
+    NavigationTarget target;
+  } cases[] = {
+      // The web view's own load, and a redirect of the page it loads: it
+      // shows the address before the decision.
+      {"https://portal.example/next", true, "https://portal.example/next", NavigationTarget::main_frame},
+      // The page's links, scripts and frames, while it is shown or loading.
+      {"https://portal.example/next", false, "https://portal.example/next", NavigationTarget::some_frame},
+      {"https://other.example/", true, "https://portal.example/", NavigationTarget::some_frame},
+      {"https://other.example/", false, "https://portal.example/", NavigationTarget::some_frame},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(frame_of_navigation(c.address, c.loading, c.shown), c.target) << c.address << " " << c.loading;
+  }
+  EXPECT_EQ(probed_frame(true), NavigationTarget::subframe);
+  EXPECT_EQ(probed_frame(false), NavigationTarget::main_frame);
+  EXPECT_EQ(probed_frame(std::nullopt), std::nullopt) << "no answer: refused";
+}
+
+TEST(Navigation, TheFrameOwnerScriptCarriesTheAddressAsAStringLiteral) {
+  const std::string script = frame_owner_script("https://other.example/a'b\"c</script>\u2028");
+  EXPECT_NE(script.find(R"("https://other.example/a'b\"c</script>)"), std::string::npos) << script;
+  EXPECT_TRUE(script.starts_with("(() => {")) << script;
+  EXPECT_TRUE(script.ends_with("})()")) << script;
 }
 
 TEST(Responses, ShownWhenTheEngineCanShowThemAndNeverSaved) {

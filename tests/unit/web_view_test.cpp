@@ -48,10 +48,11 @@ class WebViewTest : public ::testing::Test {
     Builder builder;
     builder.commands({{"keep", [this](const CommandCall&, Respond respond) { kept_ = std::move(respond); }}});
     builder.setup([this](AppHandle& app) {
-      return app.create_window(portal_window("main", std::string(Portal), [this](const core::Url& url) {
-        asked_.push_back(url.href());
+      return app.create_window(portal_window("main", std::string(Portal), [this](const NavigationRequest& request) {
+        asked_.push_back(request.url.href());
         if (close_when_asked_) fake_window(handle(), "main").close();
-        return url.host == "portal.example";
+        return NavigationAnswer{.act = request.url.host == "portal.example" ? NavigationAnswer::Act::load
+                                                                              : NavigationAnswer::Act::refuse};
       }));
     });
     app_.emplace(std::move(*builder.build(settings::app_settings())));
@@ -112,14 +113,18 @@ TEST_F(WebViewTest, NavigationsAreDecidedByTheWindowsHandlerWhileTheWindowIsTher
       {"https://exa mple.com/", false},
       {"", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(view_->navigation_allowed(c.address), c.allowed) << c.address;
+  const auto allowed = [&](std::string_view address) {
+    return view_->navigation(address, NavigationTarget::main_frame, NavigationInitiator::user_link).act ==
+           NavigationAnswer::Act::load;
+  };
+  for (const auto& c : cases) EXPECT_EQ(allowed(c.address), c.allowed) << c.address;
   EXPECT_THAT(asked_, ElementsAre("https://portal.example/next", "https://elsewhere.example/"));
 
   // A handler that closes its own window while it decides.
   close_when_asked_ = true;
-  EXPECT_TRUE(view_->navigation_allowed("https://portal.example/bye"));
+  EXPECT_TRUE(allowed("https://portal.example/bye"));
   EXPECT_EQ(handle().internals().windows.find("main"), nullptr);
-  EXPECT_FALSE(view_->navigation_allowed("https://portal.example/next")) << "no window, no navigation";
+  EXPECT_FALSE(allowed("https://portal.example/next")) << "no window, no navigation";
   EXPECT_EQ(asked_.size(), 3u);
 }
 

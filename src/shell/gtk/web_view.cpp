@@ -15,10 +15,10 @@
 #include "shell/web_view/context_menu.h"
 #include "shell/web_view/web_content.h"
 
-// No handler is connected for "create": WebKitGTK then opens no window for a
-// page (window.open returns null). "close" is heard only as the answer to
-// try_close, so a page's window.close does nothing. The user agent is the
-// engine's own, and so is the context menu, less what cannot work here.
+// The handler for "create" opens no window (window.open returns null).
+// "close" is heard only as the answer to try_close, so a page's window.close
+// does nothing. The user agent is the engine's own, and so is the context
+// menu, less what cannot work here.
 
 namespace kestrova::shell {
 namespace {
@@ -111,6 +111,7 @@ void apply_settings(WebKitWebView* web_view, const WebViewSettings& wanted) {
   webkit_settings_set_enable_developer_extras(settings, wanted.developer_extras);
   webkit_settings_set_enable_media_stream(settings, wanted.media_capture);
   webkit_settings_set_enable_webrtc(settings, wanted.peer_connections);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, !wanted.pop_ups_need_user_gesture);
 }
 
 // The page scripts, at document start in the main frame only.
@@ -131,6 +132,71 @@ std::string_view uri_of(WebKitWebView* web_view) {
   return uri ? uri : "";
 }
 
+// Navigations ---------------------------------------------------------------
+
+// The script world the frame probe runs in, out of the page's reach.
+constexpr const char* FrameProbeWorld = "kestrova-frames";
+
+NavigationInitiator initiator_of(WebKitNavigationAction* action) {
+  if (!webkit_navigation_action_is_user_gesture(action)) return NavigationInitiator::page;
+  return webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED
+             ? NavigationInitiator::user_link
+             : NavigationInitiator::user;
+}
+
+std::string address_of(WebKitURIRequest* request) {
+  const gchar* uri = webkit_uri_request_get_uri(request);
+  return uri ? uri : "";
+}
+
+// The window's main frame loads `address` with the request's own method and
+// body: a form sent to the portal's http address, or to a new window, goes
+// as it was sent.
+void load_instead(WebKitWebView* web_view, WebKitURIRequest* request, const core::Url& address) {
+  webkit_uri_request_set_uri(request, address.href().c_str());
+  webkit_web_view_load_request(web_view, request);
+}
+
+WebKitURIRequest* request_of(WebKitPolicyDecision* decision) {
+  return webkit_navigation_action_get_request(
+      webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+}
+
+void apply(WebKitWebView* web_view, WebKitPolicyDecision* decision, const NavigationAnswer& answer) {
+  switch (answer.act) {
+    case NavigationAnswer::Act::load: return webkit_policy_decision_use(decision);
+    case NavigationAnswer::Act::load_in_window:
+      webkit_policy_decision_ignore(decision);
+      return load_instead(web_view, request_of(decision), *answer.instead);
+    case NavigationAnswer::Act::refuse:
+    case NavigationAnswer::Act::ask_frame: return webkit_policy_decision_ignore(decision);
+  }
+}
+
+// A navigation whose frame the shell must know, waiting for the probe.
+struct FrameProbe {
+  WebKitPolicyDecision* decision;
+  std::string address;
+  NavigationInitiator initiator;
+};
+
+void on_frame_probed(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<FrameProbe> probe(static_cast<FrameProbe*>(data));
+  auto* web_view = WEBKIT_WEB_VIEW(source);
+  std::optional<bool> found;
+  GError* error = nullptr;
+  if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(web_view, result, &error)) {
+    if (jsc_value_is_boolean(value)) found = jsc_value_to_boolean(value) != FALSE;
+    g_object_unref(value);
+  } else {
+    g_error_free(error);
+  }
+  const auto frame = probed_frame(found);
+  apply(web_view, probe->decision,
+        frame ? shell_of(web_view).navigation(probe->address, *frame, probe->initiator) : NavigationAnswer{});
+  g_object_unref(probe->decision);
+}
+
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                           gpointer) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
@@ -144,13 +210,36 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
   }
   WebKitNavigationAction* action =
       webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (shell_of(web_view).navigation_allowed(uri ? uri : "")) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
+  const std::string address = address_of(webkit_navigation_action_get_request(action));
+  // WebKitGTK does not say which frame a navigation is for.
+  const NavigationTarget target =
+      type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION
+          ? NavigationTarget::new_window
+          : frame_of_navigation(address, webkit_web_view_is_loading(web_view) != FALSE, uri_of(web_view));
+  const NavigationInitiator initiator = initiator_of(action);
+  const NavigationAnswer answer = shell_of(web_view).navigation(address, target, initiator);
+  if (answer.act != NavigationAnswer::Act::ask_frame) {
+    apply(web_view, decision, answer);
+    return TRUE;
   }
+  // The decision waits for the page to tell whether a frame of its own is
+  // loading the address; the engine holds that frame's load meanwhile.
+  const std::string script = frame_owner_script(address);
+  webkit_web_view_evaluate_javascript(web_view, script.c_str(), static_cast<gssize>(script.size()), FrameProbeWorld,
+                                      nullptr, nullptr, on_frame_probed,
+                                      new FrameProbe{WEBKIT_POLICY_DECISION(g_object_ref(decision)), address, initiator});
   return TRUE;
+}
+
+// window.open: no window is ever opened, and the page gets null; the
+// address goes where the same address clicked in the page would. The
+// engine asks only after a user gesture (pop_ups_need_user_gesture).
+GtkWidget* on_create(WebKitWebView* web_view, WebKitNavigationAction* action, gpointer) {
+  WebKitURIRequest* request = webkit_navigation_action_get_request(action);
+  const NavigationAnswer answer =
+      shell_of(web_view).navigation(address_of(request), NavigationTarget::new_window, initiator_of(action));
+  if (answer.act == NavigationAnswer::Act::load_in_window) load_instead(web_view, request, *answer.instead);
+  return nullptr;
 }
 
 void on_load_changed(WebKitWebView* web_view, WebKitLoadEvent event, gpointer) {
@@ -597,6 +686,7 @@ WebKitWebView* create_web_view(Backend& backend, GtkWindow* window, std::shared_
   apply_settings(web_view, PortalWebViewSettings);
   claim_drags(web_view);
   g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), nullptr);
+  g_signal_connect(web_view, "create", G_CALLBACK(on_create), nullptr);
   g_signal_connect(web_view, "load-changed", G_CALLBACK(on_load_changed), nullptr);
   g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), nullptr);
   g_signal_connect(web_view, "load-failed-with-tls-errors", G_CALLBACK(on_load_failed_with_tls_errors), nullptr);

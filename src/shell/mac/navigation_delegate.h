@@ -5,9 +5,10 @@
 
 #import <WebKit/WebKit.h>
 
-// Every navigation the web view submits goes to the shell, except a
-// download, which is cancelled; every response is allowed, so one WebKit
-// cannot show ends as a failed load. A failed load, and a page whose
-// content process ended, come back as the shell decides.
+// Every navigation the web view submits goes to the shell, with the frame it
+// loads in and who asked for it, except a download, which is cancelled;
+// every response is allowed, so one WebKit cannot show ends as a failed
+// load. A failed load, and a page whose content process ended, come back as
+// the shell decides.
 @interface KestrovaNavigationDelegate : NSObject <WKNavigationDelegate>
 @end

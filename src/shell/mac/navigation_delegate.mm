@@ -9,6 +9,10 @@
 
 namespace {
 
+using kestrova::shell::NavigationAnswer;
+using kestrova::shell::NavigationInitiator;
+using kestrova::shell::NavigationTarget;
+
 std::string url_of(WKWebView* web_view) { return kestrova::shell::mac::utf8([[web_view URL] absoluteString]); }
 
 // WebKit reports a load's failure with the URL loading system's codes.
@@ -43,6 +47,27 @@ void report_failure(WKWebView* web_view, NSError* error) {
   shell->page_failed(load_failure(error), address, kestrova::shell::mac::utf8([error localizedDescription]));
 }
 
+// WKNavigationAction has no targetFrame for a new window, and says whether
+// the frame it loads in is the main one.
+NavigationTarget target_of(WKNavigationAction* action) {
+  WKFrameInfo* frame = [action targetFrame];
+  if (frame == nil) return NavigationTarget::new_window;
+  return [frame isMainFrame] ? NavigationTarget::main_frame : NavigationTarget::subframe;
+}
+
+// What WKNavigationAction tells of the user: a link activated, a form sent.
+// It does not tell whether the user or the page's script activated the
+// link or sent the form (a.click(), form.submit()), nor whether a script's
+// navigation follows the user's click (WebKit keeps that to itself): such a
+// navigation counts as the page's own.
+NavigationInitiator initiator_of(WKNavigationAction* action) {
+  switch ([action navigationType]) {
+    case WKNavigationTypeLinkActivated: return NavigationInitiator::user_link;
+    case WKNavigationTypeFormSubmitted: return NavigationInitiator::user;
+    default: return NavigationInitiator::page;
+  }
+}
+
 }  // namespace
 
 @implementation KestrovaNavigationDelegate
@@ -60,9 +85,19 @@ void report_failure(WKWebView* web_view, NSError* error) {
   }
   // A web view the shell does not serve navigates nowhere.
   const std::shared_ptr<kestrova::shell::WebView> shell = kestrova::shell::mac::shell_web_view(webView);
-  const std::string address = kestrova::shell::mac::utf8([[[navigationAction request] URL] absoluteString]);
-  decisionHandler(shell && shell->navigation_allowed(address) ? WKNavigationActionPolicyAllow
-                                                              : WKNavigationActionPolicyCancel);
+  if (!shell) {
+    decisionHandler(WKNavigationActionPolicyCancel);
+    return;
+  }
+  NSURLRequest* request = [navigationAction request];
+  const NavigationAnswer answer = shell->navigation(kestrova::shell::mac::utf8([[request URL] absoluteString]),
+                                                    target_of(navigationAction), initiator_of(navigationAction));
+  // The engine tells the frame, so the shell never asks for it.
+  decisionHandler(answer.act == NavigationAnswer::Act::load ? WKNavigationActionPolicyAllow
+                                                            : WKNavigationActionPolicyCancel);
+  if (answer.act == NavigationAnswer::Act::load_in_window) {
+    kestrova::shell::mac::load_instead(webView, request, *answer.instead);
+  }
 }
 
 // The shell shows what WebKit can show and fails the load of the rest

@@ -1,6 +1,6 @@
 // The web view's UI delegate: what the web view does when a page asks for
-// a new window, a file chooser, a JavaScript dialog, or the camera and
-// microphone.
+// a new window (window.open), a file chooser, a JavaScript dialog, or the
+// camera and microphone.
 #pragma once
 
 #import <WebKit/WebKit.h>

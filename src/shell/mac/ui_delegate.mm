@@ -78,11 +78,25 @@ PermissionKind permission_kind(WKMediaCaptureType type) API_AVAILABLE(macos(12.0
 
 @implementation KestrovaUIDelegate
 
-// No window is ever opened for a page: window.open gives the page null.
+// window.open: no window is ever opened, and the page gets null; the
+// address goes where the same address clicked in the page would. WebKit
+// asks only after the user's action (pop_ups_need_user_gesture), so the
+// user asked for it; a link or form meant for a new window was decided by
+// the navigation delegate and never comes here.
 - (WKWebView*)webView:(WKWebView*)webView
     createWebViewWithConfiguration:(WKWebViewConfiguration*)configuration
                forNavigationAction:(WKNavigationAction*)navigationAction
                     windowFeatures:(WKWindowFeatures*)windowFeatures {
+  using kestrova::shell::NavigationAnswer;
+  const auto shell = kestrova::shell::mac::shell_web_view(webView);
+  if (!shell) return nil;
+  NSURLRequest* request = [navigationAction request];
+  const NavigationAnswer answer =
+      shell->navigation(kestrova::shell::mac::utf8([[request URL] absoluteString]),
+                        kestrova::shell::NavigationTarget::new_window, kestrova::shell::NavigationInitiator::user);
+  if (answer.act == NavigationAnswer::Act::load_in_window) {
+    kestrova::shell::mac::load_instead(webView, request, *answer.instead);
+  }
   return nil;
 }
 

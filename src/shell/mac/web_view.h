@@ -43,4 +43,9 @@ KestrovaWebView* make_web_view(const Backend& backend, std::shared_ptr<WebView> 
 // not serve.
 std::shared_ptr<WebView> shell_web_view(WKWebView* web_view);
 
+// The web view's main frame loads `address` instead of `request` (the
+// address's https form, or a new window's address), with the request's own
+// method, headers and body: a form goes as it was sent.
+void load_instead(WKWebView* web_view, NSURLRequest* request, const core::Url& address);
+
 }  // namespace kestrova::shell::mac

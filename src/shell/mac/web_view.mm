@@ -420,4 +420,12 @@ std::shared_ptr<WebView> shell_web_view(WKWebView* web_view) {
   return [static_cast<KestrovaWebView*>(web_view) shell];
 }
 
+void load_instead(WKWebView* web_view, NSURLRequest* request, const core::Url& address) {
+  NSURL* url = ns_url(address);
+  if (url == nil) return;
+  NSMutableURLRequest* instead = [request mutableCopy];
+  [instead setURL:url];
+  [web_view loadRequest:instead];
+}
+
 }  // namespace kestrova::shell::mac

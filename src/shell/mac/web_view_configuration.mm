@@ -60,6 +60,9 @@ WKWebViewConfiguration* make_web_view_configuration(const WebViewSettings& setti
                                                                  : WKAudiovisualMediaTypeNone];
   WKPreferences* preferences = [configuration preferences];
   [preferences setJavaScriptEnabled:settings.javascript];
+  // On by default on macOS, unlike WebKit's other ports: window.open would
+  // reach the UI delegate without the user's action.
+  [preferences setJavaScriptCanOpenWindowsAutomatically:!settings.pop_ups_need_user_gesture];
   [preferences setTabFocusesLinks:settings.tab_focuses_links];
   // Picture in picture has no public preference; WebKit reads this key.
   std::vector<std::string_view> private_keys{"allowsPictureInPictureMediaPlayback"};

@@ -1,11 +1,37 @@
 #include "shell/web_view/web_content.h"
 
+#include <utility>
+
+#include "shell/bridge/page_call.h"
+
 namespace kestrova::shell {
 
-bool decide_navigation(std::string_view address, const NavigationHandler& handler) {
-  const auto url = core::parse_url(address);
-  if (!url) return false;
-  return !handler || handler(*url);
+NavigationAnswer decide_navigation(std::string_view address, NavigationTarget target, NavigationInitiator initiator,
+                                   const NavigationHandler& handler) {
+  auto url = core::parse_url(address);
+  if (!url) return {.act = NavigationAnswer::Act::refuse};
+  if (!handler) return {.act = NavigationAnswer::Act::load};
+  return handler({.url = std::move(*url), .target = target, .initiator = initiator});
+}
+
+NavigationTarget frame_of_navigation(std::string_view address, bool web_view_loading, std::string_view web_view_address) {
+  return web_view_loading && address == web_view_address ? NavigationTarget::main_frame : NavigationTarget::some_frame;
+}
+
+std::string frame_owner_script(std::string_view address) {
+  // Compared without fragments, which do not choose the document.
+  return "(() => { const bare = a => String(a).split('#')[0]; const wanted = bare(" +
+         js_literal(std::string(address)) +
+         ");"
+         " const owns = d => Array.from(d.querySelectorAll('iframe, frame, object, embed')).some(e => {"
+         " if (bare(e instanceof HTMLObjectElement ? e.data : e.src) === wanted) return true;"
+         " try { return !!e.contentDocument && owns(e.contentDocument); } catch (_) { return false; } });"
+         " return owns(document); })()";
+}
+
+std::optional<NavigationTarget> probed_frame(std::optional<bool> frame_owner_found) {
+  if (!frame_owner_found) return std::nullopt;
+  return *frame_owner_found ? NavigationTarget::subframe : NavigationTarget::main_frame;
 }
 
 ResponseAnswer response_answer(bool engine_can_show) {

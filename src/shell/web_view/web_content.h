@@ -13,8 +13,47 @@
 
 namespace kestrova::shell {
 
-// Decides a navigation of a window's web view: true loads it, false cancels.
-using NavigationHandler = std::function<bool(const core::Url&)>;
+// Where a navigation the engine submits is to load.
+enum class NavigationTarget {
+  main_frame,
+  subframe,
+  // A link, form or window.open asking for a window of its own: never opened.
+  new_window,
+  // The main frame or a frame inside it: the engine does not say which
+  // (WebKitGTK), so the answer may have to wait for the backend to find out
+  // (NavigationAnswer::Act::ask_frame).
+  some_frame,
+};
+
+// Who asked for a navigation, as far as the engine tells.
+enum class NavigationInitiator {
+  user_link,  // a link the user activated
+  user,       // other input of the user's: a button whose script navigates, a form sent
+  page,       // the page by itself: a script, a timer, a redirect, a frame's own load
+};
+
+struct NavigationRequest {
+  core::Url url;
+  NavigationTarget target = NavigationTarget::main_frame;
+  NavigationInitiator initiator = NavigationInitiator::page;
+};
+
+// What becomes of a navigation.
+struct NavigationAnswer {
+  enum class Act {
+    load,            // where it was going
+    refuse,          // nowhere
+    load_in_window,  // nowhere, and the window's main frame loads `instead`
+    ask_frame,       // nowhere yet: ask again with the frame known (some_frame only)
+  };
+  Act act = Act::refuse;
+  std::optional<core::Url> instead;
+
+  friend bool operator==(const NavigationAnswer&, const NavigationAnswer&) = default;
+};
+
+// Decides a navigation of a window's web view.
+using NavigationHandler = std::function<NavigationAnswer(const NavigationRequest&)>;
 
 // A window's web view committed a new page (started) or finished loading it.
 enum class PageLoadPhase { started, finished };
@@ -24,12 +63,32 @@ struct PageLoadProgress {
   core::Url url;
 };
 
-// Whether a navigation the web view submits goes ahead. An address the URL
-// parser rejects is refused and goes nowhere else, so that no disagreement
-// between our parser and the engine's becomes a way around the window's
-// rule; every other address goes to the window's handler, and a window
-// without one loads it.
-bool decide_navigation(std::string_view address, const NavigationHandler& handler);
+// What becomes of a navigation the web view submits to `address`. An
+// address the URL parser rejects is refused and goes nowhere else, so that
+// no disagreement between our parser and the engine's becomes a way around
+// the window's rule; every other address goes to the window's handler, and
+// a window without one loads it.
+NavigationAnswer decide_navigation(std::string_view address, NavigationTarget target, NavigationInitiator initiator,
+                                   const NavigationHandler& handler);
+
+// Which frame a navigation is for, where the engine does not say
+// (some_frame): one whose address the web view already shows while it
+// loads is the main frame's (the web view's own loads, and a redirect of the
+// page it is loading); any other may be either.
+NavigationTarget frame_of_navigation(std::string_view address, bool web_view_loading, std::string_view web_view_address);
+
+// A script that tells, run in the window's page, whether a frame element
+// there (iframe, frame, object or embed, in the page or in a frame of the
+// page's own origin) is loading `address`: true means a subframe's
+// navigation. It reads only the page's elements, with no script of the
+// page's in between when run in a script world of its own. A page can make
+// it answer wrongly only about its own navigations: a frame it hides from
+// it is taken for the main frame, whose hand-offs it can ask for anyway.
+std::string frame_owner_script(std::string_view address);
+// The navigation's frame from that script's answer; nothing when it gave
+// none (the page went, the script failed): the navigation is then refused,
+// and nothing handed off.
+std::optional<NavigationTarget> probed_frame(std::optional<bool> frame_owner_found);
 
 // What becomes of a response to a navigation the web view allowed. One the
 // engine can show is shown, even one marked as an attachment; one it cannot
@@ -50,6 +109,9 @@ struct WebViewSettings {
   bool developer_extras = false;  // no inspector
   bool media_capture = true;      // getUserMedia, granted below
   bool peer_connections = true;   // WebRTC, as the system web view has it
+  // window.open reaches the shell only after a user gesture, as pop-up
+  // blockers have it (WKWebView's default on macOS lets any through).
+  bool pop_ups_need_user_gesture = true;
 };
 inline constexpr WebViewSettings PortalWebViewSettings{};
 

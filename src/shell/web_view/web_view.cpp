@@ -34,10 +34,11 @@ std::vector<std::string> WebView::page_scripts() const {
   return bridge->page_scripts(label_);
 }
 
-bool WebView::navigation_allowed(std::string_view address) const {
+NavigationAnswer WebView::navigation(std::string_view address, NavigationTarget target,
+                                    NavigationInitiator initiator) const {
   const auto handler = host_->navigation_handler(label_);
-  if (!handler) return false;
-  return decide_navigation(address, *handler);
+  if (!handler) return {.act = NavigationAnswer::Act::refuse};
+  return decide_navigation(address, target, initiator, *handler);
 }
 
 void WebView::page_committed(std::string_view url) {
@@ -67,8 +68,10 @@ bool WebView::page_failed(LoadFailure kind, std::string_view failing_url, std::s
     // The engine may show the notice without asking the window's rule
     // (load_html): it is asked here, as for any page.
     const std::string address = answer.address->href();
-    const Status shown = navigation_allowed(address) ? native_->load_html(answer.notice, *answer.address)
-                                                     : Error{"the window's navigation rule refuses " + address};
+    const bool allowed =
+        navigation(address, NavigationTarget::main_frame, NavigationInitiator::page).act == NavigationAnswer::Act::load;
+    const Status shown = allowed ? native_->load_html(answer.notice, *answer.address)
+                                 : Error{"the window's navigation rule refuses " + address};
     if (!shown) {
       retry_timer_.reset();
       core::report(load_failures_.not_shown(answer, shown.error().message));

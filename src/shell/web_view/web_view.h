@@ -49,10 +49,11 @@ class WebView : public std::enable_shared_from_this<WebView> {
   // Nothing until attached.
   NativeWebView* native() const { return native_.get(); }
 
-  // Whether a navigation the engine submits goes ahead: decide_navigation
-  // with the handler of the window, found when asked (the handler may close
-  // the window); refused when the window is gone.
-  bool navigation_allowed(std::string_view address) const;
+  // What becomes of a navigation the engine submits: decide_navigation with
+  // the handler of the window, found when asked (the handler may close the
+  // window); refused when the window is gone.
+  NavigationAnswer navigation(std::string_view address, NavigationTarget target,
+                              NavigationInitiator initiator) const;
 
   // The engine committed the page at `url`: the bridge forgets the old
   // page's listeners, and the page-load hook hears `started`.

@@ -77,11 +77,11 @@ WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y) {
   return {gdk_x11_window_get_xid(gtk_widget_get_window(toplevel)), x, y};
 }
 
-bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector, unsigned button) {
-  const std::string where =
-      "(() => { const e = document.querySelector(" + js_string(selector) +
-      "); if (!e) return null; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
-      " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()";
+namespace {
+
+// Clicks with `button` where `where` (an expression giving [x, y] in the
+// page, or null) says.
+bool click_at(X11Client& x11, WebKitWebView* web_view, const std::string& where, unsigned button) {
   const auto point = page_value(web_view, where);
   if (!point.is_array()) return false;
   const auto at = window_point(web_view, point[0].get<int>(), point[1].get<int>());
@@ -89,6 +89,28 @@ bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view sel
   x11.pointer_button(button, true);
   x11.pointer_button(button, false);
   return true;
+}
+
+}  // namespace
+
+bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector, unsigned button) {
+  return click_at(x11, web_view,
+                  "(() => { const e = document.querySelector(" + js_string(selector) +
+                      "); if (!e) return null; e.scrollIntoView({block: 'center'}); const r = e.getBoundingClientRect();"
+                      " return [Math.round(r.left + r.width / 2), Math.round(r.top + r.height / 2)]; })()",
+                  button);
+}
+
+bool click_element_in_frame(X11Client& x11, WebKitWebView* web_view, std::string_view frame,
+                            std::string_view selector) {
+  return click_at(x11, web_view,
+                  "(() => { const f = document.querySelector(" + js_string(frame) +
+                      "); const e = f?.contentDocument?.querySelector(" + js_string(selector) +
+                      "); if (!e) return null; f.scrollIntoView({block: 'center'});"
+                      " const o = f.getBoundingClientRect(), r = e.getBoundingClientRect();"
+                      " return [Math.round(o.left + f.clientLeft + r.left + r.width / 2),"
+                      " Math.round(o.top + f.clientTop + r.top + r.height / 2)]; })()",
+                  Button1);
 }
 
 }  // namespace kestrova::testing

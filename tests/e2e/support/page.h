@@ -43,5 +43,10 @@ WindowPoint window_point(WebKitWebView* web_view, int page_x, int page_y);
 // user would; false when the page has no such element. The click is handled
 // as the main loop runs.
 bool click_element(X11Client& x11, WebKitWebView* web_view, std::string_view selector, unsigned button = 1);
+// The same, a primary click, for an element of the page shown in the frame
+// element `frame` (a CSS selector in the main document), which must be of the
+// page's origin.
+bool click_element_in_frame(X11Client& x11, WebKitWebView* web_view, std::string_view frame,
+                            std::string_view selector);
 
 }  // namespace kestrova::testing

@@ -9,11 +9,12 @@
 
 namespace kestrova::testing {
 
-PortalApp::PortalApp(TestPortal& portal, std::string start_path, std::optional<std::string> launcher) {
+PortalApp::PortalApp(TestPortal& portal, std::string start_path, std::optional<std::string> launcher,
+                     std::vector<std::string_view> frame_hosts) {
   shell::Builder builder;
   builder.register_extension(launcher ? opener::opener_extension(*launcher) : opener::opener_extension());
-  builder.setup([&portal, start_path](shell::AppHandle& app) {
-    return app::setup_step(app, portal.url(start_path), TestPortal::Host);
+  builder.setup([&portal, start_path, frame_hosts](shell::AppHandle& app) {
+    return app::setup_step(app, portal.url(start_path), TestPortal::Host, frame_hosts);
   });
   auto built = builder.build(settings::app_settings());
   if (!built) {

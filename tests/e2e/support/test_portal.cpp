@@ -48,22 +48,27 @@ Certificate make_certificate() {
 
 }  // namespace
 
-TestPortal::TestPortal() {
-  const auto [pem, file] = make_certificate();
-  certificate_file_ = file;
-  if (pem.empty()) {
-    ADD_FAILURE() << "could not make a test certificate with openssl";
-    return;
+TestPortal::TestPortal(Scheme scheme) : scheme_(scheme) {
+  if (scheme == Scheme::https) {
+    const auto [pem, file] = make_certificate();
+    certificate_file_ = file;
+    if (pem.empty()) {
+      ADD_FAILURE() << "could not make a test certificate with openssl";
+      return;
+    }
+    GError* error = nullptr;
+    certificate_ = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
+    if (!certificate_) {
+      ADD_FAILURE() << "test certificate: " << error->message;
+      g_error_free(error);
+      return;
+    }
+    server_ = soup_server_new("tls-certificate", certificate_, nullptr);
+  } else {
+    server_ = soup_server_new(nullptr, nullptr);
   }
-  GError* error = nullptr;
-  certificate_ = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
-  if (!certificate_) {
-    ADD_FAILURE() << "test certificate: " << error->message;
-    g_error_free(error);
-    return;
-  }
-  server_ = soup_server_new("tls-certificate", certificate_, nullptr);
   soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
+  g_signal_connect(server_, "request-started", G_CALLBACK(on_request_started), nullptr);
   listen();
 }
 
@@ -71,7 +76,8 @@ void TestPortal::listen() {
   GError* error = nullptr;
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, static_cast<guint16>(port_));
-  if (!soup_server_listen(server_, address, SOUP_SERVER_LISTEN_HTTPS, &error)) {
+  const auto options = scheme_ == Scheme::https ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions{};
+  if (!soup_server_listen(server_, address, options, &error)) {
     ADD_FAILURE() << "test portal on port " << port_ << ": " << error->message;
     g_error_free(error);
   }
@@ -99,7 +105,7 @@ TestPortal::~TestPortal() {
 }
 
 std::string TestPortal::origin() const {
-  return "https://" + std::string(Host) + ":" + std::to_string(port_);
+  return (scheme_ == Scheme::https ? "https://" : "http://") + std::string(Host) + ":" + std::to_string(port_);
 }
 
 std::string TestPortal::url(std::string_view path) const { return origin() + std::string(path); }
@@ -121,6 +127,14 @@ void TestPortal::add_handler(const std::string& path, Handler handler) { handler
 
 int TestPortal::request_count(std::string_view path_and_query) const {
   return static_cast<int>(std::count(requests_.begin(), requests_.end(), path_and_query));
+}
+
+void TestPortal::on_request_started(SoupServer*, SoupServerMessage* message, gpointer) {
+  // A connection left idle is closed after a few seconds, as servers close
+  // kept-alive ones: the engine's network process can leave one unanswered
+  // for a minute after a failed load, and the server's close at the end of
+  // a test would wait for it.
+  if (GSocket* socket = soup_server_message_get_socket(message)) g_socket_set_timeout(socket, IdleSeconds);
 }
 
 void TestPortal::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,

@@ -1,5 +1,7 @@
 // A loopback HTTPS server standing in for the portal, with a throwaway
-// certificate for "localhost" that only the tests' web context trusts.
+// certificate for "localhost" that only the tests' web context trusts; or,
+// for the tests of cleartext addresses, the same host over plain http, as
+// anyone on the network could answer it.
 #pragma once
 
 #include <libsoup/soup.h>
@@ -16,13 +18,14 @@ class TestPortal {
  public:
   using Handler = std::function<void(SoupServerMessage*)>;
 
-  TestPortal();
+  enum class Scheme { https, http };
+  explicit TestPortal(Scheme scheme = Scheme::https);
   ~TestPortal();
   TestPortal(const TestPortal&) = delete;
   TestPortal& operator=(const TestPortal&) = delete;
 
   static constexpr std::string_view Host = "localhost";
-  std::string origin() const;                  // "https://localhost:<port>"
+  std::string origin() const;                  // "https://localhost:<port>" (or "http://...")
   std::string url(std::string_view path) const;  // origin + path
   GTlsCertificate* certificate() const { return certificate_; }
   // The certificate as a PEM file, for an app in a process of its own.
@@ -48,9 +51,12 @@ class TestPortal {
  private:
   // Listens on `port_`, any free port when it is 0.
   void listen();
+  static constexpr unsigned IdleSeconds = 5;
+  static void on_request_started(SoupServer*, SoupServerMessage* message, gpointer);
   static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                          gpointer self);
 
+  Scheme scheme_;
   SoupServer* server_ = nullptr;
   GTlsCertificate* certificate_ = nullptr;
   std::string certificate_file_;
