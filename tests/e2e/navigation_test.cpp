@@ -1,8 +1,10 @@
 // Which navigations the portal window loads, and which it hands to the
 // desktop, on the real engine with the test portal and a recording launcher.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "support/page.h"
 #include "support/pdf.h"
 #include "support/portal_app.h"
+#include "support/process_memory.h"
 #include "support/x11.h"
 
 namespace kestrova::testing {
@@ -238,6 +241,45 @@ TEST_F(NavigationTest, FramesOnAnotherHostStayEmptyAndNothingIsHandedOff) {
   }
   EXPECT_EQ(portal_.request_count("/inner"), 1);
   EXPECT_EQ(evaluate_json(view, "inside.contentDocument.getElementById('text').textContent"), R"("Inner")");
+}
+
+// A page of many frames, each of whose navigations the window looks into
+// the page for, one after another. Each look finds the window objects the
+// last one made: the web process stays about as big as the page makes it
+// (WebKitGTK 2.52 made them anew for each look, some 190 KB a frame, kept).
+TEST_F(NavigationTest, LookingForTheFramesOfManyNavigationsKeepsTheWebProcessSmall) {
+  constexpr int Frames = 400;
+  constexpr int Navigations = 200;
+  constexpr long GrowthBoundKib = 256 * 1024;
+  portal_.add_page("/login", portal_page("<p>Frames</p><script>for (let i = 0; i < " + std::to_string(Frames) +
+                                         "; ++i) { const f = document.createElement('iframe');"
+                                         " f.src = 'https://other.example/frame' + i; document.body.append(f); }"
+                                         "</script>"));
+  PortalApp app(portal_, "/login", test::RecordingLauncher::path());
+  WebKitWebView* view = app.web_view();
+  // The window's load ends once its frames' navigations have been decided.
+  ASSERT_TRUE(wait_for_load(view, portal_.url("/login")));
+  const auto processes = process_tree_memory(getpid());
+  const auto web = std::find_if(processes.begin(), processes.end(),
+                                [](const ProcessMemory& process) { return process.name == "WebKitWebProces"; });
+  ASSERT_NE(web, processes.end());
+  const long start_kib = resident_set(web->pid).now_kib;
+
+  SubmittedNavigations submitted;
+  ASSERT_TRUE(evaluate_json(view, "(() => { const all = document.querySelectorAll('iframe'); let i = 0;"
+                                  " const timer = setInterval(() => {"
+                                  " all[i % all.length].src = 'https://other.example/again' + i;"
+                                  " if (++i === " + std::to_string(Navigations) +
+                                      ") clearInterval(timer); }, 10); return true; })()"));
+  const auto grown_kib = [&] { return resident_set(web->pid).peak_kib - start_kib; };
+  ASSERT_TRUE(wait_until([&] { return submitted.starting_with("https://other.example/again") == Navigations; }))
+      << "the web process grew by " << grown_kib() / 1024 << " MiB";
+  ASSERT_TRUE(settle(view, portal_, "/later"));
+  const long grown = grown_kib();
+  EXPECT_LE(grown, GrowthBoundKib);
+  std::printf("%d navigations in a page of %d frames: the web process grew by at most %ld MiB\n", Navigations,
+              Frames, grown / 1024);
+  EXPECT_EQ(launches(), std::vector<Argv>{});
 }
 
 // "Unless the user clicked a link inside that frame": then it goes where

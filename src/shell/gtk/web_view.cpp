@@ -114,7 +114,15 @@ void apply_settings(WebKitWebView* web_view, const WebViewSettings& wanted) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, !wanted.pop_ups_need_user_gesture);
 }
 
-// The page scripts, at document start in the main frame only.
+// The script world the frame probe runs in, out of the page's reach.
+constexpr const char* FrameProbeWorld = "kestrova-frames";
+
+// The page scripts, at document start in the main frame only; and an empty
+// script in the frame probe's world, which keeps that world for the web
+// view's life. WebKitGTK 2.52 makes a world that nothing else of the web
+// view names anew for each script run in it, with a new window object for
+// every frame the script looks into (some 190 KB each, kept): a page of a
+// thousand frames grew its web process by gigabytes.
 WebKitUserContentManager* content_manager(const WebView& web_view) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const auto& text : web_view.page_scripts()) {
@@ -124,6 +132,11 @@ WebKitUserContentManager* content_manager(const WebView& web_view) {
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
+  WebKitUserScript* holder = webkit_user_script_new_for_world(
+      "", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, FrameProbeWorld, nullptr,
+      nullptr);
+  webkit_user_content_manager_add_script(manager, holder);
+  webkit_user_script_unref(holder);
   return manager;
 }
 
@@ -133,9 +146,6 @@ std::string_view uri_of(WebKitWebView* web_view) {
 }
 
 // Navigations ---------------------------------------------------------------
-
-// The script world the frame probe runs in, out of the page's reach.
-constexpr const char* FrameProbeWorld = "kestrova-frames";
 
 NavigationInitiator initiator_of(WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_user_gesture(action)) return NavigationInitiator::page;
