@@ -54,14 +54,21 @@ bool documents_kept(WebKitWebView* view) {
 }
 
 // Has the page load `path` from the portal in a new frame and waits until the
-// portal gets the request. The engine submits navigations in the order they
-// start, so every navigation started before this one has been decided, and
-// any hand-off's launcher started, when it returns.
+// portal gets the request and the frame has loaded. The engine submits
+// navigations in the order they start, so every navigation started before
+// this one has been decided, and any hand-off's launcher started, when it
+// returns; and the test's next step cuts no load of the frame short: on
+// Debian 13 (WebKitGTK 2.52, libsoup 3.6) a load cancelled while its
+// response came in now and then broke the network process's heap, and its
+// next request crashed it.
 bool settle(WebKitWebView* view, TestPortal& portal, const std::string& path) {
   portal.add_page(path.substr(0, path.find('?')), "<!doctype html><title>later</title>");
-  evaluate_json(view, "(() => { const f = document.createElement('iframe'); f.src = " + js_string(path) +
-                          "; document.body.append(f); return true; })()");
-  return wait_until([&] { return portal.request_count(path) == 1; });
+  const std::string address = js_string(path);
+  evaluate_json(view, "(() => { const f = document.createElement('iframe'); f.src = " + address +
+                          "; f.onload = () => (window.settled = window.settled || []).push(" + address +
+                          "); document.body.append(f); return true; })()");
+  return wait_until([&] { return portal.request_count(path) == 1; }) &&
+         wait_for_condition(view, "window.settled?.includes(" + address + ")");
 }
 
 // The URLs the engine submits for decision, seen as each is submitted; the
