@@ -468,6 +468,10 @@ TEST_F(NavigationTest, ThePortalsOwnBlobDocumentsLoadInPlaceAndDataAddressesDoNo
       "</script>"));
   PortalApp app(portal_, "/login", test::RecordingLauncher::path());
   WebKitWebView* view = app.web_view();
+  // Each case loads the page anew; not while the window's first load is
+  // under way, which WebKitGTK 2.52 at times lost altogether, the second
+  // with it.
+  ASSERT_TRUE(wait_for_load(view, portal_.url("/login")));
   const auto blob_of_portal = [&] { return "blob:" + portal_.origin() + "/"; };
 
   const struct {
