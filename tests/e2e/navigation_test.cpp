@@ -331,6 +331,9 @@ TEST_F(NavigationTest, ANamedFrameHostLoadsInFramesOnly) {
   webkit_web_context_allow_tls_certificate_for_host(shell::backend_of(app.handle()).web_context,
                                                     portal_.certificate(), "127.0.0.1");
   WebKitWebView* view = app.web_view();
+  // Not while the window's first load is under way, which WebKitGTK 2.52 at
+  // times lost altogether, the second with it.
+  ASSERT_TRUE(wait_for_load(view, portal_.url("/")));
   webkit_web_view_load_uri(view, portal_.url("/login").c_str());
   ASSERT_TRUE(wait_for_load(view, portal_.url("/login")));
   EXPECT_EQ(portal_.request_count("/fields"), 1);
