@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/hand_off_notice.h"
+#include "opener/hand_off_gate.h"
 #include "recording_launcher.h"
 #include "support/main_loop.h"
 #include "support/page.h"
@@ -26,6 +27,8 @@ constexpr const char* Call = "tel:+441234567890";
 constexpr const char* Mail = "mailto:clinic@example.org?subject=Appointment";
 // Six numbers, as a page of the clinic's departments lists them.
 constexpr int Numbers = 6;
+// As many more as may run at once, to show that the flood's have all ended.
+constexpr int Markers = static_cast<int>(opener::HandOffGate::DefaultLimits.running);
 
 std::string number(int i) { return "tel:+4420000000" + std::to_string(10 + i); }
 
@@ -36,7 +39,7 @@ std::string links_page() {
                      " footer { position: fixed; bottom: 0; display: flex }</style>"
                      "<a id=call href='" + std::string(Call) + "'>Call the clinic</a>"
                      "<a id=mail href='" + std::string(Mail) + "'>Email us</a><footer>";
-  for (int i = 0; i < Numbers; ++i) {
+  for (int i = 0; i < Numbers + Markers; ++i) {
     page += "<a id=n" + std::to_string(i) + " href='" + number(i) + "'>Department " + std::to_string(i) + "</a>";
   }
   return page + "</footer>";
@@ -228,11 +231,23 @@ TEST_F(HandOffNoticeTest, AFloodOfFailuresShowsOneNoticeAndAClickClosesIt) {
     click(("#n" + std::to_string(i)).c_str());
     ASSERT_EQ(wait_for_launches(i + 1).size(), std::size_t(i + 1));
   }
-  // Every launcher failed, and the app has been told of each.
+  // Every launcher failed, and the app has been told of each. A launcher is
+  // reaped before its waiting thread tells the app, which it does before
+  // it gives up its launcher's place: once as many launchers as may run at
+  // once run after them, every one of the flood's has been told.
   for (const auto& record : launcher_.records()) EXPECT_TRUE(test::wait_until_reaped(record.pid));
+  launcher_.set_exit("0");
+  launcher_.hold();
+  for (int i = 0; i < Markers; ++i) {
+    click(("#n" + std::to_string(Numbers + i)).c_str());
+    ASSERT_EQ(wait_for_launches(Numbers + i + 1).size(), std::size_t(Numbers + i + 1));
+  }
   run_posted_tasks();
   EXPECT_EQ(shown_details_, (std::vector<std::string>{number(0)})) << "one notice for the flood, the first's";
   EXPECT_EQ(detail(), number(0)) << "the notice stays as it came";
+  launcher_.release();
+  for (const auto& record : launcher_.records()) EXPECT_TRUE(test::wait_until_reaped(record.pid));
+  launcher_.set_exit("4");
 
   click_close_button();
   ASSERT_TRUE(wait_until([&] { return !shown(); })) << "the close button did not close it";

@@ -1,8 +1,10 @@
 // Which navigations the portal window loads, and which it hands to the
 // desktop, on the real engine with the test portal and a recording launcher.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "support/page.h"
 #include "support/pdf.h"
 #include "support/portal_app.h"
+#include "support/process_memory.h"
 #include "support/x11.h"
 
 namespace kestrova::testing {
@@ -51,14 +54,21 @@ bool documents_kept(WebKitWebView* view) {
 }
 
 // Has the page load `path` from the portal in a new frame and waits until the
-// portal gets the request. The engine submits navigations in the order they
-// start, so every navigation started before this one has been decided, and
-// any hand-off's launcher started, when it returns.
+// portal gets the request and the frame has loaded. The engine submits
+// navigations in the order they start, so every navigation started before
+// this one has been decided, and any hand-off's launcher started, when it
+// returns; and the test's next step cuts no load of the frame short: on
+// Debian 13 (WebKitGTK 2.52, libsoup 3.6) a load cancelled while its
+// response came in now and then broke the network process's heap, and its
+// next request crashed it.
 bool settle(WebKitWebView* view, TestPortal& portal, const std::string& path) {
   portal.add_page(path.substr(0, path.find('?')), "<!doctype html><title>later</title>");
-  evaluate_json(view, "(() => { const f = document.createElement('iframe'); f.src = " + js_string(path) +
-                          "; document.body.append(f); return true; })()");
-  return wait_until([&] { return portal.request_count(path) == 1; });
+  const std::string address = js_string(path);
+  evaluate_json(view, "(() => { const f = document.createElement('iframe'); f.src = " + address +
+                          "; f.onload = () => (window.settled = window.settled || []).push(" + address +
+                          "); document.body.append(f); return true; })()");
+  return wait_until([&] { return portal.request_count(path) == 1; }) &&
+         wait_for_condition(view, "window.settled?.includes(" + address + ")");
 }
 
 // The URLs the engine submits for decision, seen as each is submitted; the
@@ -240,6 +250,45 @@ TEST_F(NavigationTest, FramesOnAnotherHostStayEmptyAndNothingIsHandedOff) {
   EXPECT_EQ(evaluate_json(view, "inside.contentDocument.getElementById('text').textContent"), R"("Inner")");
 }
 
+// A page of many frames, each of whose navigations the window looks into
+// the page for, one after another. Each look finds the window objects the
+// last one made: the web process stays about as big as the page makes it
+// (WebKitGTK 2.52 made them anew for each look, some 190 KB a frame, kept).
+TEST_F(NavigationTest, LookingForTheFramesOfManyNavigationsKeepsTheWebProcessSmall) {
+  constexpr int Frames = 400;
+  constexpr int Navigations = 200;
+  constexpr long GrowthBoundKib = 256 * 1024;
+  portal_.add_page("/login", portal_page("<p>Frames</p><script>for (let i = 0; i < " + std::to_string(Frames) +
+                                         "; ++i) { const f = document.createElement('iframe');"
+                                         " f.src = 'https://other.example/frame' + i; document.body.append(f); }"
+                                         "</script>"));
+  PortalApp app(portal_, "/login", test::RecordingLauncher::path());
+  WebKitWebView* view = app.web_view();
+  // The window's load ends once its frames' navigations have been decided.
+  ASSERT_TRUE(wait_for_load(view, portal_.url("/login")));
+  const auto processes = process_tree_memory(getpid());
+  const auto web = std::find_if(processes.begin(), processes.end(),
+                                [](const ProcessMemory& process) { return process.name == "WebKitWebProces"; });
+  ASSERT_NE(web, processes.end());
+  const long start_kib = resident_set(web->pid).now_kib;
+
+  SubmittedNavigations submitted;
+  ASSERT_TRUE(evaluate_json(view, "(() => { const all = document.querySelectorAll('iframe'); let i = 0;"
+                                  " const timer = setInterval(() => {"
+                                  " all[i % all.length].src = 'https://other.example/again' + i;"
+                                  " if (++i === " + std::to_string(Navigations) +
+                                      ") clearInterval(timer); }, 10); return true; })()"));
+  const auto grown_kib = [&] { return resident_set(web->pid).peak_kib - start_kib; };
+  ASSERT_TRUE(wait_until([&] { return submitted.starting_with("https://other.example/again") == Navigations; }))
+      << "the web process grew by " << grown_kib() / 1024 << " MiB";
+  ASSERT_TRUE(settle(view, portal_, "/later"));
+  const long grown = grown_kib();
+  EXPECT_LE(grown, GrowthBoundKib);
+  std::printf("%d navigations in a page of %d frames: the web process grew by at most %ld MiB\n", Navigations,
+              Frames, grown / 1024);
+  EXPECT_EQ(launches(), std::vector<Argv>{});
+}
+
 // "Unless the user clicked a link inside that frame": then it goes where
 // the same link in the page goes, and the frame keeps its page.
 TEST_F(NavigationTest, ALinkTheUserClicksInAFrameIsHandedOff) {
@@ -282,6 +331,9 @@ TEST_F(NavigationTest, ANamedFrameHostLoadsInFramesOnly) {
   webkit_web_context_allow_tls_certificate_for_host(shell::backend_of(app.handle()).web_context,
                                                     portal_.certificate(), "127.0.0.1");
   WebKitWebView* view = app.web_view();
+  // Not while the window's first load is under way, which WebKitGTK 2.52 at
+  // times lost altogether, the second with it.
+  ASSERT_TRUE(wait_for_load(view, portal_.url("/")));
   webkit_web_view_load_uri(view, portal_.url("/login").c_str());
   ASSERT_TRUE(wait_for_load(view, portal_.url("/login")));
   EXPECT_EQ(portal_.request_count("/fields"), 1);
@@ -419,6 +471,10 @@ TEST_F(NavigationTest, ThePortalsOwnBlobDocumentsLoadInPlaceAndDataAddressesDoNo
       "</script>"));
   PortalApp app(portal_, "/login", test::RecordingLauncher::path());
   WebKitWebView* view = app.web_view();
+  // Each case loads the page anew; not while the window's first load is
+  // under way, which WebKitGTK 2.52 at times lost altogether, the second
+  // with it.
+  ASSERT_TRUE(wait_for_load(view, portal_.url("/login")));
   const auto blob_of_portal = [&] { return "blob:" + portal_.origin() + "/"; };
 
   const struct {

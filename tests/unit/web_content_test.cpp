@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace kestrova::shell {
 namespace {
 
@@ -66,14 +72,40 @@ TEST(Navigation, TheMainFramesOwnLoadsAreToldApartWhereTheEngineDoesNotSayWhichF
   for (const auto& c : cases) {
     EXPECT_EQ(frame_of_navigation(c.address, c.loading, c.shown), c.target) << c.address << " " << c.loading;
   }
-  EXPECT_EQ(probed_frame(true), NavigationTarget::subframe);
-  EXPECT_EQ(probed_frame(false), NavigationTarget::main_frame);
-  EXPECT_EQ(probed_frame(std::nullopt), std::nullopt) << "no answer: refused";
 }
 
-TEST(Navigation, TheFrameOwnerScriptCarriesTheAddressAsAStringLiteral) {
-  const std::string script = frame_owner_script("https://other.example/a'b\"c</script>\u2028");
-  EXPECT_NE(script.find(R"("https://other.example/a'b\"c</script>)"), std::string::npos) << script;
+TEST(Navigation, EachProbedNavigationGetsItsFrameFromAWholeAnswerAndNoneFromAnyOther) {
+  using Frames = std::vector<std::optional<NavigationTarget>>;
+  constexpr auto sub = NavigationTarget::subframe;
+  constexpr auto main = NavigationTarget::main_frame;
+  const struct {
+    std::optional<std::string_view> answer;
+    std::size_t asked;
+    Frames frames;
+  } cases[] = {
+      {"1", 1, {sub}},
+      {"0", 1, {main}},
+      {"0110", 4, {main, sub, sub, main}},
+      {"", 0, {}},
+      // No answer (the page went, the script failed), or one that is not
+      // the script's: every navigation asked about is refused.
+      {std::nullopt, 2, {std::nullopt, std::nullopt}},
+      {"1", 2, {std::nullopt, std::nullopt}},
+      {"101", 2, {std::nullopt, std::nullopt}},
+      {"1x", 2, {std::nullopt, std::nullopt}},
+      {"true", 1, {std::nullopt}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(probed_frames(c.answer, c.asked), c.frames) << c.answer.value_or("(none)") << " " << c.asked;
+  }
+}
+
+TEST(Navigation, TheFrameOwnerScriptCarriesEveryAddressAsAStringLiteralInOrder) {
+  const std::string script =
+      frame_owner_script({"https://other.example/a'b\"c</script>\u2028", "https://other.example/second"});
+  const auto first = script.find(R"("https://other.example/a'b\"c</script>)");
+  EXPECT_NE(first, std::string::npos) << script;
+  EXPECT_GT(script.find(R"("https://other.example/second")"), first) << script;
   EXPECT_TRUE(script.starts_with("(() => {")) << script;
   EXPECT_TRUE(script.ends_with("})()")) << script;
 }

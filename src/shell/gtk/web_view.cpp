@@ -114,7 +114,15 @@ void apply_settings(WebKitWebView* web_view, const WebViewSettings& wanted) {
   webkit_settings_set_javascript_can_open_windows_automatically(settings, !wanted.pop_ups_need_user_gesture);
 }
 
-// The page scripts, at document start in the main frame only.
+// The script world the frame probe runs in, out of the page's reach.
+constexpr const char* FrameProbeWorld = "kestrova-frames";
+
+// The page scripts, at document start in the main frame only; and an empty
+// script in the frame probe's world, which keeps that world for the web
+// view's life. WebKitGTK 2.52 makes a world that nothing else of the web
+// view names anew for each script run in it, with a new window object for
+// every frame the script looks into (some 190 KB each, kept): a page of a
+// thousand frames grew its web process by gigabytes.
 WebKitUserContentManager* content_manager(const WebView& web_view) {
   WebKitUserContentManager* manager = webkit_user_content_manager_new();
   for (const auto& text : web_view.page_scripts()) {
@@ -124,6 +132,11 @@ WebKitUserContentManager* content_manager(const WebView& web_view) {
     webkit_user_content_manager_add_script(manager, script);
     webkit_user_script_unref(script);
   }
+  WebKitUserScript* holder = webkit_user_script_new_for_world(
+      "", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, FrameProbeWorld, nullptr,
+      nullptr);
+  webkit_user_content_manager_add_script(manager, holder);
+  webkit_user_script_unref(holder);
   return manager;
 }
 
@@ -133,9 +146,6 @@ std::string_view uri_of(WebKitWebView* web_view) {
 }
 
 // Navigations ---------------------------------------------------------------
-
-// The script world the frame probe runs in, out of the page's reach.
-constexpr const char* FrameProbeWorld = "kestrova-frames";
 
 NavigationInitiator initiator_of(WebKitNavigationAction* action) {
   if (!webkit_navigation_action_is_user_gesture(action)) return NavigationInitiator::page;
@@ -174,27 +184,83 @@ void apply(WebKitWebView* web_view, WebKitPolicyDecision* decision, const Naviga
 }
 
 // A navigation whose frame the shell must know, waiting for the probe.
-struct FrameProbe {
-  WebKitPolicyDecision* decision;
+struct FrameQuestion {
+  WebKitPolicyDecision* decision;  // a reference of its own
   std::string address;
   NavigationInitiator initiator;
 };
 
-void on_frame_probed(GObject* source, GAsyncResult* result, gpointer data) {
-  const std::unique_ptr<FrameProbe> probe(static_cast<FrameProbe*>(data));
+// A web view's navigations waiting to learn their frames. One probe runs at
+// a time, and the navigations that come meanwhile go together in the next:
+// the engine runs scripts and hands the page its input in the order they
+// are sent, so a probe for each of a page's thousand frames would hold the
+// user's keys behind a thousand walks of the page.
+struct FrameProbes {
+  bool probing = false;
+  std::vector<FrameQuestion> waiting;
+};
+
+constexpr const char* FrameProbesKey = "kestrova-frame-probes";
+
+FrameProbes& frame_probes(WebKitWebView* web_view) {
+  if (auto* probes = static_cast<FrameProbes*>(g_object_get_data(G_OBJECT(web_view), FrameProbesKey))) return *probes;
+  auto* probes = new FrameProbes;
+  // A running probe holds the web view, so none waits when it goes; the
+  // engine's loads are refused if one did.
+  g_object_set_data_full(G_OBJECT(web_view), FrameProbesKey, probes, [](gpointer data) {
+    const std::unique_ptr<FrameProbes> ended(static_cast<FrameProbes*>(data));
+    for (const auto& question : ended->waiting) {
+      webkit_policy_decision_ignore(question.decision);
+      g_object_unref(question.decision);
+    }
+  });
+  return *probes;
+}
+
+void probe_frames(WebKitWebView* web_view);
+
+void on_frames_probed(GObject* source, GAsyncResult* result, gpointer data) {
+  const std::unique_ptr<std::vector<FrameQuestion>> asked(static_cast<std::vector<FrameQuestion>*>(data));
   auto* web_view = WEBKIT_WEB_VIEW(source);
-  std::optional<bool> found;
+  std::optional<std::string> answer;
   GError* error = nullptr;
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(web_view, result, &error)) {
-    if (jsc_value_is_boolean(value)) found = jsc_value_to_boolean(value) != FALSE;
+    if (jsc_value_is_string(value)) {
+      gchar* text = jsc_value_to_string(value);
+      answer = text;
+      g_free(text);
+    }
     g_object_unref(value);
   } else {
     g_error_free(error);
   }
-  const auto frame = probed_frame(found);
-  apply(web_view, probe->decision,
-        frame ? shell_of(web_view).navigation(probe->address, *frame, probe->initiator) : NavigationAnswer{});
-  g_object_unref(probe->decision);
+  const auto frames = probed_frames(answer, asked->size());
+  for (std::size_t i = 0; i < asked->size(); ++i) {
+    const FrameQuestion& question = (*asked)[i];
+    apply(web_view, question.decision,
+          frames[i] ? shell_of(web_view).navigation(question.address, *frames[i], question.initiator)
+                    : NavigationAnswer{});
+    g_object_unref(question.decision);
+  }
+  // Those that came while this probe ran, and while its answers were
+  // applied, go in the next.
+  frame_probes(web_view).probing = false;
+  probe_frames(web_view);
+}
+
+// Sends the probe for every navigation waiting, unless one is running.
+void probe_frames(WebKitWebView* web_view) {
+  FrameProbes& probes = frame_probes(web_view);
+  if (probes.probing || probes.waiting.empty()) return;
+  auto* asked = new std::vector<FrameQuestion>(std::move(probes.waiting));
+  probes.waiting.clear();
+  std::vector<std::string> addresses;
+  addresses.reserve(asked->size());
+  for (const auto& question : *asked) addresses.push_back(question.address);
+  const std::string script = frame_owner_script(addresses);
+  probes.probing = true;
+  webkit_web_view_evaluate_javascript(web_view, script.c_str(), static_cast<gssize>(script.size()), FrameProbeWorld,
+                                      nullptr, nullptr, on_frames_probed, asked);
 }
 
 gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -224,10 +290,8 @@ gboolean on_decide_policy(WebKitWebView* web_view, WebKitPolicyDecision* decisio
   }
   // The decision waits for the page to tell whether a frame of its own is
   // loading the address; the engine holds that frame's load meanwhile.
-  const std::string script = frame_owner_script(address);
-  webkit_web_view_evaluate_javascript(web_view, script.c_str(), static_cast<gssize>(script.size()), FrameProbeWorld,
-                                      nullptr, nullptr, on_frame_probed,
-                                      new FrameProbe{WEBKIT_POLICY_DECISION(g_object_ref(decision)), address, initiator});
+  frame_probes(web_view).waiting.push_back({WEBKIT_POLICY_DECISION(g_object_ref(decision)), address, initiator});
+  probe_frames(web_view);
   return TRUE;
 }
 

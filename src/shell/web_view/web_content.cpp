@@ -1,5 +1,6 @@
 #include "shell/web_view/web_content.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "shell/bridge/page_call.h"
@@ -18,20 +19,28 @@ NavigationTarget frame_of_navigation(std::string_view address, bool web_view_loa
   return web_view_loading && address == web_view_address ? NavigationTarget::main_frame : NavigationTarget::some_frame;
 }
 
-std::string frame_owner_script(std::string_view address) {
+std::string frame_owner_script(const std::vector<std::string>& addresses) {
+  // One walk of the page's frame elements for every address asked about:
+  // a page of a thousand frames is walked once, not once per frame.
   // Compared without fragments, which do not choose the document.
-  return "(() => { const bare = a => String(a).split('#')[0]; const wanted = bare(" +
-         js_literal(std::string(address)) +
-         ");"
-         " const owns = d => Array.from(d.querySelectorAll('iframe, frame, object, embed')).some(e => {"
-         " if (bare(e instanceof HTMLObjectElement ? e.data : e.src) === wanted) return true;"
-         " try { return !!e.contentDocument && owns(e.contentDocument); } catch (_) { return false; } });"
-         " return owns(document); })()";
+  return "(() => { const bare = a => String(a).split('#')[0]; const loading = new Set();"
+         " const collect = d => { for (const e of d.querySelectorAll('iframe, frame, object, embed')) {"
+         " loading.add(bare(e instanceof HTMLObjectElement ? e.data : e.src));"
+         " try { if (e.contentDocument) collect(e.contentDocument); } catch (_) {} } };"
+         " collect(document); return " +
+         js_literal(addresses) + ".map(a => loading.has(bare(a)) ? '1' : '0').join(''); })()";
 }
 
-std::optional<NavigationTarget> probed_frame(std::optional<bool> frame_owner_found) {
-  if (!frame_owner_found) return std::nullopt;
-  return *frame_owner_found ? NavigationTarget::subframe : NavigationTarget::main_frame;
+std::vector<std::optional<NavigationTarget>> probed_frames(std::optional<std::string_view> answer,
+                                                           std::size_t asked) {
+  std::vector<std::optional<NavigationTarget>> frames(asked);
+  const bool whole = answer && answer->size() == asked &&
+                     std::all_of(answer->begin(), answer->end(), [](char c) { return c == '0' || c == '1'; });
+  if (!whole) return frames;
+  for (std::size_t i = 0; i < asked; ++i) {
+    frames[i] = (*answer)[i] == '1' ? NavigationTarget::subframe : NavigationTarget::main_frame;
+  }
+  return frames;
 }
 
 ResponseAnswer response_answer(bool engine_can_show) {

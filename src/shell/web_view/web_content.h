@@ -3,11 +3,13 @@
 // decisions; the platform backend applies them.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/url.h"
 
@@ -77,18 +79,20 @@ NavigationAnswer decide_navigation(std::string_view address, NavigationTarget ta
 // page it is loading); any other may be either.
 NavigationTarget frame_of_navigation(std::string_view address, bool web_view_loading, std::string_view web_view_address);
 
-// A script that tells, run in the window's page, whether a frame element
-// there (iframe, frame, object or embed, in the page or in a frame of the
-// page's own origin) is loading `address`: true means a subframe's
-// navigation. It reads only the page's elements, with no script of the
-// page's in between when run in a script world of its own. A page can make
-// it answer wrongly only about its own navigations: a frame it hides from
-// it is taken for the main frame, whose hand-offs it can ask for anyway.
-std::string frame_owner_script(std::string_view address);
-// The navigation's frame from that script's answer; nothing when it gave
-// none (the page went, the script failed): the navigation is then refused,
-// and nothing handed off.
-std::optional<NavigationTarget> probed_frame(std::optional<bool> frame_owner_found);
+// A script that tells, run in the window's page, which of `addresses` a
+// frame element there (iframe, frame, object or embed, in the page or in a
+// frame of the page's own origin) is loading: a string of one character per
+// address, in order, "1" for a subframe's navigation and "0" for none. It
+// reads only the page's elements, with no script of the page's in between
+// when run in a script world of its own. A page can make it answer wrongly
+// only about its own navigations: a frame it hides from it is taken for the
+// main frame, whose hand-offs it can ask for anyway.
+std::string frame_owner_script(const std::vector<std::string>& addresses);
+// The frames of the `asked` navigations from that script's answer; nothing
+// for each when it gave no whole answer (the page went, the script failed):
+// the navigations are then refused, and nothing handed off.
+std::vector<std::optional<NavigationTarget>> probed_frames(std::optional<std::string_view> answer,
+                                                           std::size_t asked);
 
 // What becomes of a response to a navigation the web view allowed. One the
 // engine can show is shown, even one marked as an attachment; one it cannot
