@@ -469,6 +469,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
   const std::string bridge_request = "window." + std::string(shell::PageBridgeName) +
                                      ".request('plugin:window|title').then(v => ['resolved', v], e => ['rejected', e])";
   ::testing::internal::CaptureStderr();
+  FinishedLoads loads(view);
 
   // Each end within the limit: the same page again, from the portal, with
   // the cookie set before, and a bridge that answers.
@@ -476,7 +477,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
     SCOPED_TRACE(reload);
     ASSERT_TRUE(kill_web_processes());
     ASSERT_TRUE(wait_until([&] { return portal.request_count("/visit") == 1 + reload; }));
-    ASSERT_TRUE(wait_for_load(view, portal.url("/visit")));
+    ASSERT_TRUE(loads.wait_for_next(portal.url("/visit")));
     EXPECT_EQ(page_value(view, "document.getElementById('cookie').textContent"), "session=kept");
     EXPECT_EQ(page_value(view, bridge_request),
               (nlohmann::json{"rejected", "Command plugin:window|title not allowed by ACL"}));
@@ -487,7 +488,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
   ASSERT_TRUE(kill_web_processes());
   ASSERT_TRUE(wait_until([&] { return g_strcmp0(webkit_web_view_get_title(view), "The page stopped") == 0; }))
       << webkit_web_view_get_uri(view);
-  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
+  ASSERT_TRUE(loads.wait_for_next(portal.url("/login")));
   settle();
   EXPECT_EQ(portal.request_count("/visit"), 1 + shell::ContentProcessRecovery::MaxReloads);
   EXPECT_EQ(portal.request_count("/login"), logins);
@@ -496,7 +497,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
   X11Client x11;
   ASSERT_TRUE(click_element(x11, view, "#load-again"));
   ASSERT_TRUE(wait_until([&] { return portal.request_count("/login") == logins + 1; }));
-  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
+  ASSERT_TRUE(loads.wait_for_next(portal.url("/login")));
   EXPECT_EQ(page_value(view, "document.getElementById('cookie').textContent"), "session=kept");
 
   const std::string reloaded = "kestrova: the web process of the page crashed; the page is loaded again";
