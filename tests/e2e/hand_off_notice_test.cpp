@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/hand_off_notice.h"
+#include "opener/external_opener.h"
 #include "recording_launcher.h"
 #include "support/main_loop.h"
 #include "support/page.h"
@@ -40,6 +43,18 @@ std::string links_page() {
     page += "<a id=n" + std::to_string(i) + " href='" + number(i) + "'>Department " + std::to_string(i) + "</a>";
   }
   return page + "</footer>";
+}
+
+// Whether a thread of the app's opener is left, which may have reaped its
+// launcher and not yet told the result.
+bool launcher_waits_left() {
+  std::error_code error;
+  for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+    std::ifstream comm(task.path() / "comm");
+    std::string name;
+    if (std::getline(comm, name) && name == opener::LauncherWaitThread) return true;
+  }
+  return false;
 }
 
 // Runs what other threads have posted to the main loop so far (at the
@@ -228,8 +243,10 @@ TEST_F(HandOffNoticeTest, AFloodOfFailuresShowsOneNoticeAndAClickClosesIt) {
     click(("#n" + std::to_string(i)).c_str());
     ASSERT_EQ(wait_for_launches(i + 1).size(), std::size_t(i + 1));
   }
-  // Every launcher failed, and the app has been told of each.
+  // Every launcher failed, and the app has been told of each: the opener's
+  // threads tell after they reaped their launcher, then end.
   for (const auto& record : launcher_.records()) EXPECT_TRUE(test::wait_until_reaped(record.pid));
+  ASSERT_TRUE(wait_until_checked([] { return !launcher_waits_left(); }));
   run_posted_tasks();
   EXPECT_EQ(shown_details_, (std::vector<std::string>{number(0)})) << "one notice for the flood, the first's";
   EXPECT_EQ(detail(), number(0)) << "the notice stays as it came";

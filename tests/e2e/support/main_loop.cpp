@@ -18,4 +18,11 @@ bool wait_until(const std::function<bool()>& done, std::chrono::milliseconds lim
   return done();
 }
 
+bool wait_until_checked(const std::function<bool()>& done, std::chrono::milliseconds limit) {
+  const guint ticks = g_timeout_add(5, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+  const bool held = wait_until(done, limit);
+  g_source_remove(ticks);
+  return held;
+}
+
 }  // namespace kestrova::testing
