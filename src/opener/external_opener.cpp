@@ -20,6 +20,7 @@
 
 #include "core/notice_limiter.h"
 #include "core/report.h"
+#include "core/thread_name.h"
 
 extern char** environ;
 
@@ -218,6 +219,7 @@ void ExternalOpener::launch(const std::shared_ptr<State>& state, std::vector<std
   // foreground until the user closes it.
   std::promise<pid_t> started;
   auto wait = [state, started_pid = started.get_future(), command, done]() mutable {
+    core::name_this_thread(LauncherWaitThread);
     const pid_t pid = started_pid.get();
     if (pid > 0) done(wait_for(pid, command));
     ended(state);

@@ -46,6 +46,10 @@ Result<std::vector<std::string>> launch_command(LauncherStyle style, std::string
 // Takes the result of one open_url, exactly once.
 using OpenDone = std::function<void(Status)>;
 
+// The name of the threads that wait for a launcher and then tell its
+// result, so that a look at the app's threads tells them apart.
+inline constexpr const char* LauncherWaitThread = "hand-off wait";
+
 // Why a hand-off was let go: too many were asked for at once, or the page
 // asked for more by itself than it may.
 inline constexpr std::string_view TooManyHandOffs = "too many hand-offs at once";

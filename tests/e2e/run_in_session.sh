@@ -50,20 +50,48 @@ export KESTROVA_TEST_SESSION=$session
 export MESA_SHADER_CACHE_DISABLE=true
 unset DISPLAY WAYLAND_DISPLAY GDK_SCALE GDK_BACKEND
 
+# Each session's X display number is held by a lock of its own, which only
+# the X server keeps, until it has ended. Xvfb's own choice (-displayfd alone)
+# takes the first number whose abstract socket is free, with no lock, and a
+# server that ends lets go of that socket before it removes its socket's
+# path: a server starting on the same number in between loses its path, the
+# only way a web process reaches the display from the sandbox's network
+# namespace.
+display_locks=/tmp/kestrova-test-displays
 start_xvfb() {
-  # Xvfb writes its display number to the pipe once it accepts connections.
-  mkfifo "$session/displayfd"
-  Xvfb -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$session/displayfd" \
-    2>"$session/xvfb.log" &
-  server_pid=$!
-  local display
-  if ! read -r -t 30 display <"$session/displayfd"; then
-    echo "Xvfb did not start:" >&2
-    cat "$session/xvfb.log" >&2
-    exit 1
-  fi
-  export DISPLAY=:$display
-  ((scale == 1)) || export GDK_SCALE=$scale
+  mkdir -m 1777 "$display_locks" 2>/dev/null || [[ -d $display_locks ]] ||
+    { echo "cannot make $display_locks for the display numbers' locks" >&2; exit 1; }
+  # Numbers an X server listens on, or a classic one has locked, are skipped.
+  local taken number lock_fd display
+  taken=" $(sed -n 's|.* @/tmp/\.X11-unix/X\([0-9]*\)$|\1|p' /proc/net/unix | tr '\n' ' ') "
+  for ((number = 0; number < 1000; number++)); do
+    [[ $taken != *" $number "* && ! -e /tmp/.X$number-lock ]] || continue
+    { exec {lock_fd}>>"$display_locks/$number"; } 2>/dev/null || continue
+    if ! flock -n "$lock_fd"; then
+      exec {lock_fd}>&-
+      continue
+    fi
+    # Xvfb writes its display number to the pipe once it accepts connections.
+    rm -f "$session/displayfd"
+    mkfifo "$session/displayfd"
+    Xvfb ":$number" -displayfd 3 -screen 0 "${width}x${height}x24" -nolisten tcp 3>"$session/displayfd" \
+      2>"$session/xvfb.log" &
+    server_pid=$!
+    exec {lock_fd}>&-
+    if read -r -t 30 display <"$session/displayfd"; then
+      export DISPLAY=:$display
+      ((scale == 1)) || export GDK_SCALE=$scale
+      return
+    fi
+    kill "$server_pid" 2>/dev/null || true
+    wait "$server_pid" || true
+    server_pid=
+    # Another server, not of these sessions, took the number first: the next one.
+    grep -q "server already running" "$session/xvfb.log" || break
+  done
+  echo "Xvfb did not start:" >&2
+  cat "$session/xvfb.log" >&2
+  exit 1
 }
 
 start_weston() {

@@ -388,15 +388,16 @@ TEST(SideButtons, OtherButtonsReachThePageAsUsual) {
 }
 
 // A portal page, the login page unless told: sets a session cookie unless
-// the request brings one, and shows the cookies it got.
-void add_login_with_session(TestPortal& portal, const std::string& path = "/login") {
-  portal.add_handler(path, [](SoupServerMessage* message) {
+// the request brings one, and shows the cookies it got, then runs `script`.
+void add_login_with_session(TestPortal& portal, const std::string& path = "/login", const std::string& script = "") {
+  portal.add_handler(path, [script](SoupServerMessage* message) {
     const char* cookie = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Cookie");
     if (!cookie) {
       soup_message_headers_append(soup_server_message_get_response_headers(message), "Set-Cookie",
                                   "session=kept; Max-Age=86400; Secure; HttpOnly; Path=/");
     }
-    const std::string body = page(std::string("<p id=cookie>") + (cookie ? cookie : "none") + "</p>");
+    const std::string body =
+        page(std::string("<p id=cookie>") + (cookie ? cookie : "none") + "</p>" + (script.empty() ? "" : "<script>" + script + "</script>"));
     soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, body.data(), body.size());
     soup_server_message_set_status(message, 200, nullptr);
   });
@@ -411,18 +412,19 @@ void quit(PortalApp& app) {
   settle();
 }
 
-// The live web processes among this process's descendants.
-std::vector<pid_t> web_processes() {
+// The live processes named `command` (as /proc shows it, cut to 15
+// characters) among the descendants of process `ancestor`.
+std::vector<pid_t> descendants_named(std::string_view command, pid_t ancestor = getpid()) {
   std::vector<pid_t> found;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename();
     if (name.find_first_not_of("0123456789") != std::string::npos) continue;
     std::ifstream comm(entry.path() / "comm");
-    std::string command;
-    std::getline(comm, command);
-    if (command != "WebKitWebProces") continue;
-    // Walk up to this process; an ended process not yet reaped is no longer live.
+    std::string name_seen;
+    std::getline(comm, name_seen);
+    if (name_seen != command) continue;
+    // Walk up to the ancestor; an ended process not yet reaped is no longer live.
     for (pid_t pid = std::stoi(name); pid > 1;) {
       std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
       std::string line;
@@ -434,7 +436,7 @@ std::vector<pid_t> web_processes() {
       pid_t parent = 0;
       rest >> state >> parent;
       if (pid == std::stoi(name) && (state == 'Z' || state == 'X')) break;
-      if (parent == getpid()) {
+      if (parent == ancestor) {
         found.push_back(std::stoi(name));
         break;
       }
@@ -447,7 +449,7 @@ std::vector<pid_t> web_processes() {
 // Ends the app's web processes as the out-of-memory killer would; false
 // when there were none.
 bool kill_web_processes() {
-  const auto pids = web_processes();
+  const auto pids = descendants_named("WebKitWebProces");
   for (const pid_t pid : pids) kill(pid, SIGKILL);
   return !pids.empty();
 }
@@ -469,6 +471,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
   const std::string bridge_request = "window." + std::string(shell::PageBridgeName) +
                                      ".request('plugin:window|title').then(v => ['resolved', v], e => ['rejected', e])";
   ::testing::internal::CaptureStderr();
+  FinishedLoads loads(view);
 
   // Each end within the limit: the same page again, from the portal, with
   // the cookie set before, and a bridge that answers.
@@ -476,7 +479,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
     SCOPED_TRACE(reload);
     ASSERT_TRUE(kill_web_processes());
     ASSERT_TRUE(wait_until([&] { return portal.request_count("/visit") == 1 + reload; }));
-    ASSERT_TRUE(wait_for_load(view, portal.url("/visit")));
+    ASSERT_TRUE(loads.wait_for_next(portal.url("/visit")));
     EXPECT_EQ(page_value(view, "document.getElementById('cookie').textContent"), "session=kept");
     EXPECT_EQ(page_value(view, bridge_request),
               (nlohmann::json{"rejected", "Command plugin:window|title not allowed by ACL"}));
@@ -487,7 +490,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
   ASSERT_TRUE(kill_web_processes());
   ASSERT_TRUE(wait_until([&] { return g_strcmp0(webkit_web_view_get_title(view), "The page stopped") == 0; }))
       << webkit_web_view_get_uri(view);
-  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
+  ASSERT_TRUE(loads.wait_for_next(portal.url("/login")));
   settle();
   EXPECT_EQ(portal.request_count("/visit"), 1 + shell::ContentProcessRecovery::MaxReloads);
   EXPECT_EQ(portal.request_count("/login"), logins);
@@ -496,7 +499,7 @@ TEST(WebProcess, AnEndedOneBringsThePageBackAndOneThatKeepsEndingGetsANoticeWith
   X11Client x11;
   ASSERT_TRUE(click_element(x11, view, "#load-again"));
   ASSERT_TRUE(wait_until([&] { return portal.request_count("/login") == logins + 1; }));
-  ASSERT_TRUE(wait_for_load(view, portal.url("/login")));
+  ASSERT_TRUE(loads.wait_for_next(portal.url("/login")));
   EXPECT_EQ(page_value(view, "document.getElementById('cookie').textContent"), "session=kept");
 
   const std::string reloaded = "kestrova: the web process of the page crashed; the page is loaded again";
@@ -524,14 +527,27 @@ TEST(WebProcess, QuittingSaysNothingAboutIt) {
 TEST(SiteData, CookiesAndLocalStorageSurviveARestart) {
   TestPortal portal;
   add_login_with_session(portal);
+  // The first run's page keeps a value and a cookie of its own, then tells
+  // which cookies it came with.
+  add_login_with_session(portal, "/first",
+                         "localStorage.setItem('visit', 'first');"
+                         " document.cookie = 'script=also; max-age=86400; path=/';"
+                         " fetch('/seen?' + document.getElementById('cookie').textContent);");
+  portal.add_page("/seen", "");
   {
-    PortalApp first(portal);
-    ASSERT_TRUE(wait_for_load(first.web_view(), portal.url("/login")));
-    EXPECT_EQ(evaluate_json(first.web_view(), "document.getElementById('cookie').textContent"), "\"none\"");
-    EXPECT_EQ(evaluate_json(first.web_view(), "(localStorage.setItem('visit', 'first'), document.cookie = "
-                                               "'script=also; max-age=86400; path=/', 'set')"),
-              "\"set\"");
-    quit(first);
+    // A run of its own that ends as the app ends, its network process, which
+    // keeps the site data, with it.
+    AppProcess first(KESTROVA_TEST_PORTAL_APP,
+                     AppProcess::Options{.environment = {{"KESTROVA_TEST_PORTAL_LOGIN", portal.url("/first")},
+                                                         {"KESTROVA_TEST_PORTAL_CERTIFICATE", portal.certificate_file()}}});
+    ASSERT_TRUE(wait_until([&] { return portal.request_count("/seen?none") == 1; })) << first.standard_error();
+    const auto network = descendants_named("WebKitNetworkPr", first.pid());
+    ASSERT_EQ(network.size(), 1u);
+    ASSERT_EQ(kill(first.pid(), SIGTERM), 0);
+    const auto status = first.wait_for_exit();
+    ASSERT_TRUE(status) << "the app did not end";
+    EXPECT_EQ(status->code, 0);
+    ASSERT_TRUE(test::wait_until_ended(network[0])) << "the network process outlived the app";
   }
   PortalApp second(portal);
   ASSERT_TRUE(second.web_view());

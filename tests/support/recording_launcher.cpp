@@ -152,10 +152,13 @@ bool wait_until_reaped(pid_t pid, std::chrono::milliseconds limit) {
   return poll_until(process.get(), POLLHUP, std::chrono::steady_clock::now() + limit) & POLLHUP;
 }
 
-bool still_running(pid_t pid) {
+bool wait_until_ended(pid_t pid, std::chrono::milliseconds limit) {
   const Descriptor process(pidfd_open(pid));
+  if (process.get() < 0) return errno == ESRCH;
   // Readable once the process has ended.
-  return process.get() >= 0 && !(poll_until(process.get(), POLLIN, std::chrono::steady_clock::now()) & POLLIN);
+  return poll_until(process.get(), POLLIN, std::chrono::steady_clock::now() + limit) & POLLIN;
 }
+
+bool still_running(pid_t pid) { return !wait_until_ended(pid, std::chrono::milliseconds(0)); }
 
 }  // namespace kestrova::test

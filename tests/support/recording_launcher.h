@@ -73,6 +73,9 @@ class RecordingLauncher {
 // Waits until process `pid` has ended and been reaped by its parent, for at
 // most `limit`; a zombie has not been reaped.
 bool wait_until_reaped(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20));
+// Waits until process `pid`, a child or not, has ended, for at most
+// `limit`; a zombie has ended.
+bool wait_until_ended(pid_t pid, std::chrono::milliseconds limit = std::chrono::seconds(20));
 // Whether process `pid` has not ended yet.
 bool still_running(pid_t pid);
 

@@ -1,6 +1,7 @@
 #include "opener/external_opener.h"
 
 #include <fcntl.h>
+#include <pthread.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,7 +35,14 @@ using ::testing::IsEmpty;
 struct Told {
   Status status;
   std::thread::id thread;
+  std::string thread_name;
 };
+
+std::string this_thread_name() {
+  char name[64] = "";
+  pthread_getname_np(pthread_self(), name, sizeof name);
+  return name;
+}
 
 // open_url's answer, which will come from whichever thread tells it.
 std::future<Told> start_open(const ExternalOpener& opener, std::string_view target,
@@ -42,7 +50,9 @@ std::future<Told> start_open(const ExternalOpener& opener, std::string_view targ
   auto told = std::make_shared<std::promise<Told>>();
   auto answer = told->get_future();
   opener.open_url(target, application,
-                  [told](Status status) { told->set_value({std::move(status), std::this_thread::get_id()}); });
+                  [told](Status status) {
+                    told->set_value({std::move(status), std::this_thread::get_id(), this_thread_name()});
+                  });
   return answer;
 }
 
@@ -338,6 +348,7 @@ TEST_F(ExternalOpenerTest, ReturnsWhileTheProgramRunsAndTellsEachEndFromAnotherT
   for (std::size_t i = 0; i < std::size(launches); ++i) {
     Told told = answers[i].get();
     EXPECT_NE(told.thread, std::this_thread::get_id()) << launches[i].target;
+    EXPECT_EQ(told.thread_name, LauncherWaitThread) << launches[i].target;
     if (launches[i].failure) {
       ASSERT_FALSE(told.status) << launches[i].target;
       EXPECT_EQ(told.status.error().message, *launches[i].failure);

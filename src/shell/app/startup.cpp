@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "core/report.h"
+#include "core/thread_name.h"
 
 namespace kestrova::shell {
 namespace {
@@ -37,12 +38,7 @@ void prepare_process() {
     }
   }
   signal(SIGPIPE, SIG_IGN);
-#ifdef __APPLE__
-  // macOS names only the calling thread.
-  pthread_setname_np("main");
-#else
-  pthread_setname_np(pthread_self(), "main");
-#endif
+  core::name_this_thread("main");
 }
 
 void stop_for_environment(std::string_view message) {

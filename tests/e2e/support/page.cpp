@@ -29,6 +29,11 @@ void on_evaluated(GObject* source, GAsyncResult* result, gpointer data) {
   evaluation->done = true;
 }
 
+bool shows_loaded(WebKitWebView* web_view, std::string_view url) {
+  const gchar* uri = webkit_web_view_get_uri(web_view);
+  return uri && url == uri && !webkit_web_view_is_loading(web_view);
+}
+
 }  // namespace
 
 std::optional<std::string> evaluate_json(WebKitWebView* web_view, std::string_view expression) {
@@ -54,10 +59,28 @@ nlohmann::json page_value(WebKitWebView* web_view, std::string_view expression) 
 std::string js_string(std::string_view text) { return nlohmann::json(text).dump(); }
 
 bool wait_for_load(WebKitWebView* web_view, std::string_view url) {
-  return wait_until([&] {
-    const gchar* uri = webkit_web_view_get_uri(web_view);
-    return uri && url == uri && !webkit_web_view_is_loading(web_view);
-  });
+  return wait_until([&] { return shows_loaded(web_view, url); });
+}
+
+FinishedLoads::FinishedLoads(WebKitWebView* web_view) : web_view_(web_view) {
+  g_object_add_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
+  handler_ = g_signal_connect(web_view_, "load-changed",
+                              G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                                if (event == WEBKIT_LOAD_FINISHED) ++static_cast<FinishedLoads*>(self)->finished_;
+                              }),
+                              this);
+}
+
+FinishedLoads::~FinishedLoads() {
+  if (!web_view_) return;
+  g_signal_handler_disconnect(web_view_, handler_);
+  g_object_remove_weak_pointer(G_OBJECT(web_view_), reinterpret_cast<gpointer*>(&web_view_));
+}
+
+bool FinishedLoads::wait_for_next(std::string_view url) {
+  const bool loaded = wait_until([&] { return web_view_ && finished_ > seen_ && shows_loaded(web_view_, url); });
+  seen_ = finished_;
+  return loaded;
 }
 
 bool wait_for_condition(WebKitWebView* web_view, std::string_view expression) {

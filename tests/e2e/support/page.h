@@ -26,6 +26,28 @@ std::string js_string(std::string_view text);
 // Waits until the web view has finished loading `url`.
 bool wait_for_load(WebKitWebView* web_view, std::string_view url);
 
+// The loads a web view finishes from now on: for a load that an act starts
+// on the address shown already (a reload, a link back to it), which
+// wait_for_load would take for the one before, as the portal may have the
+// load's request before the web view tells that it started.
+class FinishedLoads {
+ public:
+  explicit FinishedLoads(WebKitWebView* web_view);
+  ~FinishedLoads();
+  FinishedLoads(const FinishedLoads&) = delete;
+  FinishedLoads& operator=(const FinishedLoads&) = delete;
+
+  // Waits until a load has finished since the last wait (or since this was
+  // made) and the web view has finished loading `url`.
+  bool wait_for_next(std::string_view url);
+
+ private:
+  WebKitWebView* web_view_;  // null once the web view is gone
+  gulong handler_;
+  int finished_ = 0;
+  int seen_ = 0;  // the finished loads the last wait saw
+};
+
 // Waits until `expression` evaluates to true in the page.
 bool wait_for_condition(WebKitWebView* web_view, std::string_view expression);
 

@@ -68,7 +68,7 @@ TestPortal::TestPortal(Scheme scheme) : scheme_(scheme) {
     server_ = soup_server_new(nullptr, nullptr);
   }
   soup_server_add_handler(server_, nullptr, on_request, this, nullptr);
-  g_signal_connect(server_, "request-started", G_CALLBACK(on_request_started), nullptr);
+  g_signal_connect(server_, "request-started", G_CALLBACK(on_request_started), this);
   listen();
 }
 
@@ -88,8 +88,17 @@ void TestPortal::listen() {
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
 }
 
+void TestPortal::disconnect() {
+  for (GSocket* socket : sockets_) {
+    g_socket_shutdown(socket, TRUE, TRUE, nullptr);
+    g_object_unref(socket);
+  }
+  sockets_.clear();
+  soup_server_disconnect(server_);
+}
+
 void TestPortal::stop() {
-  if (server_) soup_server_disconnect(server_);
+  if (server_) disconnect();
 }
 
 void TestPortal::start() {
@@ -98,7 +107,7 @@ void TestPortal::start() {
 
 TestPortal::~TestPortal() {
   if (server_) {
-    soup_server_disconnect(server_);
+    disconnect();
     g_object_unref(server_);
   }
   if (certificate_) g_object_unref(certificate_);
@@ -129,12 +138,18 @@ int TestPortal::request_count(std::string_view path_and_query) const {
   return static_cast<int>(std::count(requests_.begin(), requests_.end(), path_and_query));
 }
 
-void TestPortal::on_request_started(SoupServer*, SoupServerMessage* message, gpointer) {
-  // A connection left idle is closed after a few seconds, as servers close
-  // kept-alive ones: the engine's network process can leave one unanswered
-  // for a minute after a failed load, and the server's close at the end of
-  // a test would wait for it.
-  if (GSocket* socket = soup_server_message_get_socket(message)) g_socket_set_timeout(socket, IdleSeconds);
+void TestPortal::on_request_started(SoupServer*, SoupServerMessage* message, gpointer self) {
+  // Kept to be ended when the portal goes away: closing a TLS connection
+  // waits for its handshake, which the engine's network process can leave
+  // unfinished for a minute after a failed load, and the socket's end ends
+  // it at once. A timeout on the socket instead left a kept-alive connection
+  // idle for that long unread, and the engine's next request on it
+  // unanswered.
+  auto& sockets = static_cast<TestPortal*>(self)->sockets_;
+  GSocket* socket = soup_server_message_get_socket(message);
+  if (socket && std::find(sockets.begin(), sockets.end(), socket) == sockets.end()) {
+    sockets.push_back(G_SOCKET(g_object_ref(socket)));
+  }
 }
 
 void TestPortal::on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,

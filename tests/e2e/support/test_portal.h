@@ -51,8 +51,9 @@ class TestPortal {
  private:
   // Listens on `port_`, any free port when it is 0.
   void listen();
-  static constexpr unsigned IdleSeconds = 5;
-  static void on_request_started(SoupServer*, SoupServerMessage* message, gpointer);
+  static void on_request_started(SoupServer*, SoupServerMessage* message, gpointer self);
+  // Ends every connection's socket, then the server's connections.
+  void disconnect();
   static void on_request(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                          gpointer self);
 
@@ -63,6 +64,8 @@ class TestPortal {
   int port_ = 0;
   std::map<std::string, Handler> handlers_;
   std::vector<std::string> requests_;
+  // The sockets of the connections so far, each held once.
+  std::vector<GSocket*> sockets_;
 };
 
 }  // namespace kestrova::testing
