@@ -83,7 +83,8 @@ struct Notice {
   GtkWidget* page = nullptr;
   GtkLabel* text = nullptr;
   GtkLabel* detail = nullptr;
-  guint timeout = 0;
+  // Closes the notice when its time has passed.
+  std::unique_ptr<Timer> timer;
   std::function<void()> closed;
 };
 
@@ -95,7 +96,7 @@ Notice& notice_of(gpointer bar) { return *static_cast<Notice*>(g_object_get_data
 // if the user was in the bar (selecting the address, or on its button).
 void close_notice(GtkInfoBar* bar) {
   Notice& notice = notice_of(bar);
-  if (notice.timeout != 0) g_source_remove(std::exchange(notice.timeout, 0));
+  notice.timer.reset();
   GtkWidget* focus = gtk_window_get_focus(GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(bar))));
   const bool focus_in_bar = focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(bar));
   gtk_widget_hide(GTK_WIDGET(bar));
@@ -105,16 +106,10 @@ void close_notice(GtkInfoBar* bar) {
 
 void on_notice_response(GtkInfoBar* bar, gint, gpointer) { close_notice(bar); }
 
-gboolean on_notice_time_up(gpointer bar) {
-  notice_of(bar).timeout = 0;
-  close_notice(GTK_INFO_BAR(bar));
-  return G_SOURCE_REMOVE;
-}
-
 // The window is going: no one is told, and no time runs out later.
 void on_notice_bar_destroy(GtkWidget* bar, gpointer) {
   Notice& notice = notice_of(bar);
-  if (notice.timeout != 0) g_source_remove(std::exchange(notice.timeout, 0));
+  notice.timer.reset();
   notice.closed = nullptr;
 }
 
@@ -286,7 +281,7 @@ void WindowPeer::show_notice(const WindowNotice& notice, std::function<void()> c
   gtk_label_set_text(shown.text, notice.text.c_str());
   gtk_label_set_text(shown.detail, notice.detail.c_str());
   shown.closed = std::move(closed);
-  shown.timeout = g_timeout_add(static_cast<guint>(notice.close_after.count()), on_notice_time_up, notice_bar);
+  shown.timer = start_timer(notice.close_after, [bar = notice_bar] { close_notice(bar); });
   gtk_widget_show(GTK_WIDGET(notice_bar));
 }
 

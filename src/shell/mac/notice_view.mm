@@ -1,7 +1,7 @@
 #import "shell/mac/notice_view.h"
 
 #include <algorithm>
-#include <chrono>
+#include <memory>
 #include <utility>
 
 #import "shell/mac/text.h"
@@ -32,7 +32,7 @@ NSTextField* make_label(BOOL selectable) {
   NSTextField* text_;
   NSTextField* detail_;
   NSButton* close_;
-  NSTimer* timer_;
+  std::unique_ptr<kestrova::shell::Timer> timer_;
   std::function<void()> closed_;
 }
 
@@ -64,12 +64,8 @@ NSTextField* make_label(BOOL selectable) {
   [text_ setStringValue:kestrova::shell::mac::ns_string(notice.text)];
   [detail_ setStringValue:kestrova::shell::mac::ns_string(notice.detail)];
   closed_ = std::move(closed);
-  // The timer holds the bar until it fires or close stops it.
-  timer_ = [NSTimer scheduledTimerWithTimeInterval:std::chrono::duration<double>(notice.close_after).count()
-                                            target:self
-                                          selector:@selector(timeIsUp:)
-                                          userInfo:nil
-                                           repeats:NO];
+  __weak KestrovaNoticeView* weak_self = self;
+  timer_ = kestrova::shell::start_timer(notice.close_after, [weak_self] { [weak_self close]; });
   [self setHidden:NO];
   [self resizeSubviewsWithOldSize:[self bounds].size];
 }
@@ -81,18 +77,12 @@ NSTextField* make_label(BOOL selectable) {
 }
 
 - (void)forget {
-  [timer_ invalidate];
-  timer_ = nil;
+  timer_.reset();
   closed_ = nullptr;
   [self setHidden:YES];
 }
 
 - (void)closeClicked:(id)sender {
-  [self close];
-}
-
-- (void)timeIsUp:(NSTimer*)timer {
-  timer_ = nil;
   [self close];
 }
 
