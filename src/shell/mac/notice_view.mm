@@ -71,9 +71,11 @@ NSTextField* make_label(BOOL selectable) {
 }
 
 - (void)close {
+  // Taken before forget, which drops it.
+  auto closed = std::exchange(closed_, nullptr);
   [self forget];
   if (self.didHide) self.didHide();
-  if (auto closed = std::exchange(closed_, nullptr)) closed();
+  if (closed) closed();
 }
 
 - (void)forget {
