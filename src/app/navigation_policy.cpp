@@ -55,8 +55,9 @@ NavigationDecision decide_navigation(const shell::NavigationRequest& request, co
   const Asker asker = request.initiator == Initiator::page ? Asker::page : Asker::user;
   if (on_host(url, rules.portal_host)) {
     if (url.scheme != "http") return load_here(request, url);
-    // "The window never shows the portal's host over cleartext": the
-    // address's https form where the window can load it, nothing in a frame.
+    // The window never shows the portal's host over cleartext, which anyone
+    // on the network could have written: the address's https form where the
+    // window can load it, nothing in a frame.
     switch (request.target) {
       case Target::main_frame: return {.answer = {.act = Act::load_in_window, .instead = upgraded(url)}, .hand_off = {}};
       case Target::new_window: return load_here(request, upgraded(url));
@@ -76,8 +77,8 @@ NavigationDecision decide_navigation(const shell::NavigationRequest& request, co
     case Target::main_frame: return hand_off(url, asker);
     // A pop-up the user did not ask for goes nowhere, as pop-up blockers have it.
     case Target::new_window: return asker == Asker::user ? hand_off(url, asker) : answer(Act::refuse);
-    // "A hand-off needs the user's action behind it": in a frame, a link
-    // the user clicked there.
+    // A hand-off needs the user's action behind it: in a frame, a link the
+    // user clicked there, so that an embed opens no browser tab by itself.
     case Target::subframe:
       return request.initiator == Initiator::user_link ? hand_off(url, asker) : answer(Act::refuse);
     case Target::some_frame:
