@@ -23,7 +23,7 @@ HandOffGate::Admission HandOffGate::admit(std::string_view target, Asker asker, 
   if (std::any_of(recent_.begin(), recent_.end(), [&](const auto& seen) { return seen.second == target; })) {
     return Admission::repeat;
   }
-  std::size_t& waiting = asker == Asker::user ? waiting_user_ : waiting_page_;
+  std::size_t& waiting = waiting_of(asker);
   const bool can_start = running_ < limits_.running;
   if (!can_start && waiting >= limits_.waiting) return Admission::drop;
   if (asker == Asker::page) {
@@ -42,7 +42,7 @@ HandOffGate::Admission HandOffGate::admit(std::string_view target, Asker asker, 
 
 std::optional<HandOffGate::Asker> HandOffGate::finished() {
   for (const Asker asker : {Asker::user, Asker::page}) {
-    std::size_t& waiting = asker == Asker::user ? waiting_user_ : waiting_page_;
+    std::size_t& waiting = waiting_of(asker);
     if (waiting > 0) {
       --waiting;
       return asker;

@@ -65,6 +65,7 @@ class HandOffGate {
  private:
   // Adds what the page has earned since the last refill.
   void refill(Clock::time_point now);
+  std::size_t& waiting_of(Asker asker) { return asker == Asker::user ? waiting_user_ : waiting_page_; }
 
   Limits limits_;
   std::size_t running_ = 0;

@@ -135,15 +135,7 @@ void WebView::dialog_answered(bool accepted, DialogBound::Clock::time_point now)
   if (*kind != DialogKind::before_unload) return dialog_bound_.answered(now);
   const bool asked = std::exchange(asking_page_, false);
   const bool awaited = std::exchange(close_awaits_question_, false);
-  if (!asked && !awaited) return;
-  // Copies: the application may close the window, and this web view with it.
-  const auto host = host_;
-  const std::string label = label_;
-  if (accepted) {
-    host->close_agreed(label);
-  } else {
-    host->close_refused(label);
-  }
+  if (asked || awaited) tell_close(accepted);
 }
 
 bool WebView::close_requested() {
@@ -157,10 +149,18 @@ bool WebView::close_requested() {
 }
 
 void WebView::page_agreed_to_close() {
-  if (!std::exchange(asking_page_, false)) return;
+  if (std::exchange(asking_page_, false)) tell_close(true);
+}
+
+void WebView::tell_close(bool agreed) {
+  // Copies: the application may close the window, and this web view with it.
   const auto host = host_;
   const std::string label = label_;
-  host->close_agreed(label);
+  if (agreed) {
+    host->close_agreed(label);
+  } else {
+    host->close_refused(label);
+  }
 }
 
 void WebView::report_page_load(std::optional<PageLoadPhase> phase, std::string_view url) {

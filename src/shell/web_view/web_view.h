@@ -124,6 +124,9 @@ class WebView : public std::enable_shared_from_this<WebView> {
                                                                 std::shared_ptr<SchemeTask> task);
 
   void report_page_load(std::optional<PageLoadPhase> phase, std::string_view url);
+  // Tells the application whether the page lets itself be left, for the
+  // close or Quit that asked it.
+  void tell_close(bool agreed);
   // Loads the page a failure's notice stands for again, if there is one.
   void try_again(const std::optional<core::Url>& address);
   // A script message judged as one from the page at `page_url`.
