@@ -27,8 +27,18 @@ OwnedText user_folder(const gchar* base, const std::string& name) {
 }
 
 // Nothing is ever saved: a download that starts anyway (a link with a
-// download attribute) is cancelled before it is given a file.
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) { webkit_download_cancel(download); }
+// download attribute) is cancelled when it asks for a file, and never given
+// one. Cancelled any sooner, while the engine still turns the load into a
+// download, its network process now and then corrupted its own memory and
+// ended (WebKitGTK 2.52), taking every load of the window with it.
+gboolean on_download_destination(WebKitDownload* download, gchar*, gpointer) {
+  webkit_download_cancel(download);
+  return TRUE;
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) {
+  g_signal_connect(download, "decide-destination", G_CALLBACK(on_download_destination), nullptr);
+}
 
 // Pages are told the languages of the user's locale, and spelling is
 // checked in those of them that have a dictionary installed; with none,
