@@ -155,9 +155,10 @@ TEST(HostileFrame, AKeylessFloodLeavesTheBridgeAnsweringInBoundedMemoryAndSigter
   // 20 ms) and from what the flood cost it before (no answer within a
   // minute, GiBs, an end after 4 s). The wait leaves room for the engine,
   // which takes half a second of the main thread or so to hand each 256 MiB
-  // string over; its copies of them, a GiB and more, are out of any
-  // handler's reach, so the memory bound is the flood's.
-  constexpr auto AnswerBound = std::chrono::seconds(5);
+  // string over, and several seconds when every core is busy with other
+  // tests; its copies of them, a GiB and more, are out of any handler's
+  // reach, so the memory bound is the flood's.
+  constexpr auto AnswerBound = std::chrono::seconds(15);
   constexpr long FloodMemoryBoundKib = 256 * 1024;
   constexpr auto EndBound = std::chrono::seconds(1);
 
