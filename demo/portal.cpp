@@ -61,13 +61,6 @@ constexpr Page Pages[] = {
     {"bridge", "The page bridge", HomeLink},
 };
 
-std::string_view embedded(std::span<const core::EmbeddedFile> files, std::string_view key) {
-  for (const auto& file : files) {
-    if (file.key == key) return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
-  }
-  return {};
-}
-
 std::string replaced(std::string text, std::string_view placeholder, std::string_view value) {
   for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at + value.size())) {
     text.replace(at, placeholder.size(), value);
@@ -87,7 +80,8 @@ class Portal {
   Portal() {
     GError* error = nullptr;
     const std::string pem =
-        std::string(embedded(PortalCertificate, "certificate")) + std::string(embedded(PortalCertificate, "key"));
+        std::string(core::embedded_text(PortalCertificate, "certificate")) +
+        std::string(core::embedded_text(PortalCertificate, "key"));
     GTlsCertificate* certificate = g_tls_certificate_new_from_pem(pem.c_str(), -1, &error);
     if (!certificate) fail("the demo certificate", error);
     server_ = soup_server_new("tls-certificate", certificate, nullptr);
@@ -150,10 +144,10 @@ class Portal {
   // The page `name` (pages/NAME.html) in the portal's frame.
   static void page(SoupServerMessage* message, std::string_view name, std::string_view user = {}) {
     const auto shown = std::find_if(std::begin(Pages), std::end(Pages), [&](const Page& p) { return p.name == name; });
-    std::string body(embedded(PortalPages, "frame.html"));
+    std::string body(core::embedded_text(PortalPages, "frame.html"));
     body = replaced(std::move(body), "{{title}}", shown->title);
     body = replaced(std::move(body), "{{header}}", shown->header);
-    body = replaced(std::move(body), "{{content}}", embedded(PortalPages, std::string(name) + ".html"));
+    body = replaced(std::move(body), "{{content}}", core::embedded_text(PortalPages, std::string(name) + ".html"));
     body = replaced(std::move(body), "{{bridge}}", shell::PageBridgeName);
     body = replaced(std::move(body), "{{presence}}", shell::PresenceFlagName);
     // Last: the name the visitor gave is never read for a placeholder.
@@ -213,7 +207,7 @@ class Portal {
   }
 
   void serve(SoupServerMessage* message, std::string_view path, bool post) {
-    if (path == "/style.css") return respond(message, "text/css", embedded(PortalPages, "style.css"));
+    if (path == "/style.css") return respond(message, "text/css", core::embedded_text(PortalPages, "style.css"));
     if (path == "/login") {
       if (post) return sign_in(message);
       return signed_in(message) ? redirect(message, "/home") : page(message, "login");
@@ -227,7 +221,9 @@ class Portal {
     if (!user) return redirect(message, "/login");
     if (path == "/") return redirect(message, "/home");
     if (path == "/away") return go_away(message);
-    if (path == "/letter.pdf") return respond(message, "application/pdf", embedded(PortalPages, "letter.pdf"));
+    if (path == "/letter.pdf") {
+      return respond(message, "application/pdf", core::embedded_text(PortalPages, "letter.pdf"));
+    }
     if (path == "/message" && post) return page(message, "sent");
     for (const Page& shown : Pages) {
       if (!post && shown.name != "login" && path.substr(1) == shown.name) return page(message, shown.name, *user);

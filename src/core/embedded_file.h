@@ -12,4 +12,12 @@ struct EmbeddedFile {
   std::span<const std::uint8_t> bytes;
 };
 
+// The bytes of the file `key` of `files` as text; empty when there is none.
+inline std::string_view embedded_text(std::span<const EmbeddedFile> files, std::string_view key) {
+  for (const auto& file : files) {
+    if (file.key == key) return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
+  }
+  return {};
+}
+
 }  // namespace kestrova::core

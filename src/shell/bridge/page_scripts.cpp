@@ -20,12 +20,7 @@ constexpr std::string_view Placeholder = "__TEMPLATE_";
 constexpr std::string_view BridgeScripts[] = {"message_bridge", "bridge", "transport", "labels", "core"};
 constexpr std::string_view ShellFamilyScripts[] = {"path", "event", "drag_region", "print"};
 
-std::string_view source_of(std::string_view name) {
-  for (const auto& file : PageScriptSources) {
-    if (file.key == name) return {reinterpret_cast<const char*>(file.bytes.data()), file.bytes.size()};
-  }
-  return {};
-}
+std::string_view source_of(std::string_view name) { return core::embedded_text(PageScriptSources, name); }
 
 bool is_name_char(char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'; }
 
