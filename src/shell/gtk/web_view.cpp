@@ -145,6 +145,14 @@ std::string_view uri_of(WebKitWebView* web_view) {
   return uri ? uri : "";
 }
 
+// A script value as UTF-8 text, as JavaScript's String() gives it.
+std::string text_of(JSCValue* value) {
+  gchar* chars = jsc_value_to_string(value);
+  std::string text = chars;
+  g_free(chars);
+  return text;
+}
+
 // Navigations ---------------------------------------------------------------
 
 NavigationInitiator initiator_of(WebKitNavigationAction* action) {
@@ -225,11 +233,7 @@ void on_frames_probed(GObject* source, GAsyncResult* result, gpointer data) {
   std::optional<std::string> answer;
   GError* error = nullptr;
   if (JSCValue* value = webkit_web_view_evaluate_javascript_finish(web_view, result, &error)) {
-    if (jsc_value_is_string(value)) {
-      gchar* text = jsc_value_to_string(value);
-      answer = text;
-      g_free(text);
-    }
+    if (jsc_value_is_string(value)) answer = text_of(value);
     g_object_unref(value);
   } else {
     g_error_free(error);
@@ -415,12 +419,7 @@ class EngineMessage final : public PostedMessage {
     return static_cast<std::size_t>(units);
   }
 
-  std::string text() const override {
-    gchar* chars = jsc_value_to_string(value_);
-    std::string text = chars;
-    g_free(chars);
-    return text;
-  }
+  std::string text() const override { return text_of(value_); }
 
  private:
   JSCValue* value_;
