@@ -64,6 +64,8 @@ bool WebView::page_failed(LoadFailure kind, std::string_view failing_url, std::s
   loads_.failed();
   const auto answer = load_failures_.failed(kind, failing_url, reason);
   if (answer.act == LoadFailureAnswer::Act::engine_default || !native_) return false;
+  // This failure's answer sets the next retry, if any.
+  retry_timer_.reset();
   if (answer.act == LoadFailureAnswer::Act::show_notice) {
     // The engine may show the notice without asking the window's rule
     // (load_html): it is asked here, as for any page.
@@ -73,14 +75,12 @@ bool WebView::page_failed(LoadFailure kind, std::string_view failing_url, std::s
     const Status shown = allowed ? native_->load_html(answer.notice, *answer.address)
                                  : Error{"the window's navigation rule refuses " + address};
     if (!shown) {
-      retry_timer_.reset();
       core::report(load_failures_.not_shown(answer, shown.error().message));
       return false;
     }
     notice_asked_ = true;
   }
   if (!answer.report.empty()) core::report(answer.report);
-  retry_timer_.reset();
   if (answer.retry_after) {
     retry_timer_ = start_timer(*answer.retry_after, [weak = weak_from_this()] {
       if (const auto web_view = weak.lock()) web_view->try_again(web_view->load_failures_.retry_due());
